@@ -1,0 +1,169 @@
+#include "controls.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QMouseEvent>
+
+namespace forms {
+
+void installFontSubstitutes()
+{
+    // Metric-compatible or close stand-ins first, then fonts that every desktop has.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Wine Tahoma"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Microsoft Sans Serif"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                QStringLiteral("DejaVu Sans")});
+}
+
+namespace {
+QFont designedFont(const QString& family, bool bold)
+{
+    QFont f(family);
+    f.setPointSizeF(8.25);
+    f.setBold(bold);
+    return f;
+}
+} // namespace
+
+QFont tahoma(bool bold) { return designedFont(QStringLiteral("Tahoma"), bold); }
+QFont msSansSerif(bool bold) { return designedFont(QStringLiteral("MS Sans Serif"), bold); }
+
+TickBox::TickBox(QWidget* parent) : QCheckBox(parent)
+{
+    setTristate(true);
+}
+
+CheckState TickBox::state() const
+{
+    switch (checkState()) {
+    case Qt::Checked:
+        return CheckState::Checked;
+    case Qt::PartiallyChecked:
+        return CheckState::Grayed;
+    case Qt::Unchecked:
+        break;
+    }
+    return CheckState::Unchecked;
+}
+
+void TickBox::setState(CheckState s)
+{
+    setCheckState(s == CheckState::Checked  ? Qt::Checked
+                  : s == CheckState::Grayed ? Qt::PartiallyChecked
+                                            : Qt::Unchecked);
+}
+
+void TickBox::nextCheckState()
+{
+    setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void ClickLabel::mousePressEvent(QMouseEvent* e)
+{
+    m_pressed = e->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(e);
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* e)
+{
+    const bool click = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->pos());
+    m_pressed = false;
+    QLabel::mouseReleaseEvent(e);
+    if (click)
+        Q_EMIT clicked();
+}
+
+LinkLabel::LinkLabel(QWidget* parent) : ClickLabel(parent)
+{
+    QFont f = msSansSerif();
+    f.setUnderline(true);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    setPalette(p);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+Button::Button(const QString& caption, QWidget* parent) : QPushButton(parent)
+{
+    setCaption(caption);
+}
+
+void Button::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    QString plain = caption;
+    setAccessibleName(plain.remove(QLatin1Char('&')));
+    wrap();
+}
+
+void Button::resizeEvent(QResizeEvent* e)
+{
+    QPushButton::resizeEvent(e);
+    wrap();
+}
+
+void Button::changeEvent(QEvent* e)
+{
+    QPushButton::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        wrap();
+}
+
+void Button::wrap()
+{
+    // Two lines only where the button is tall enough for them and one line does not fit.
+    const QFontMetrics fm(font());
+    QString shown = m_caption;
+    QString plain = m_caption;
+    plain.remove(QLatin1Char('&'));
+    const int room = width() - 8;
+    if (height() >= 2 * fm.height() + 4 && fm.horizontalAdvance(plain) > room) {
+        // Break at the space that leaves the longer line shortest.
+        int best = -1;
+        int bestWidth = INT_MAX;
+        for (int i = 0; i < shown.size(); ++i) {
+            if (shown[i] != QLatin1Char(' '))
+                continue;
+            QString a = shown.left(i), b = shown.mid(i + 1);
+            a.remove(QLatin1Char('&'));
+            b.remove(QLatin1Char('&'));
+            const int w = std::max(fm.horizontalAdvance(a), fm.horizontalAdvance(b));
+            if (w < bestWidth) {
+                bestWidth = w;
+                best = i;
+            }
+        }
+        if (best >= 0)
+            shown[best] = QLatin1Char('\n');
+    }
+    if (text() != shown)
+        setText(shown);
+}
+
+void copyLook(const QWidget* from, QWidget* to)
+{
+    to->setFont(from->font());
+    to->setPalette(from->palette());
+    to->setAutoFillBackground(from->autoFillBackground());
+    to->setCursor(from->cursor());
+    to->setFocusPolicy(from->focusPolicy());
+    if (const auto* l = qobject_cast<const QLabel*>(from)) {
+        auto* t = qobject_cast<QLabel*>(to);
+        t->setAlignment(l->alignment());
+        t->setTextFormat(l->textFormat());
+        t->setFrameStyle(l->frameStyle());
+        t->setWordWrap(l->wordWrap());
+    }
+}
+
+} // namespace forms

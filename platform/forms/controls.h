@@ -1,0 +1,122 @@
+// Controls that behave as the window designs expect.
+#pragma once
+
+#include "twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <functional>
+#include <vector>
+
+namespace forms {
+
+enum class CheckState { Unchecked = 0, Checked = 1, Grayed = 2 };
+
+// The designed fonts by name; where the desktop lacks one, the closest font stands in.
+QFont tahoma(bool bold = false);
+QFont msSansSerif(bool bold = false);
+void installFontSubstitutes();
+
+// A tick box with a grayed state that only the program sets: a user click toggles between
+// ticked and clear, and ticks a grayed box.
+class TickBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit TickBox(QWidget* parent = nullptr);
+    CheckState state() const;
+    void setState(CheckState s);
+
+protected:
+    void nextCheckState() override;
+};
+
+// A label that shows its text as plain text and reports clicks.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickLabel(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    bool m_pressed = false;
+};
+
+// A clickable label drawn as a link: navy, underlined, hand pointer.
+class LinkLabel : public ClickLabel {
+    Q_OBJECT
+public:
+    explicit LinkLabel(QWidget* parent = nullptr);
+};
+
+// A push button whose caption wraps onto two lines when the button is two lines tall.
+class Button : public QPushButton {
+    Q_OBJECT
+public:
+    explicit Button(const QString& caption, QWidget* parent = nullptr);
+    // The caption as designed, without any line break added for wrapping.
+    QString caption() const { return m_caption; }
+    void setCaption(const QString& caption);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void wrap();
+    QString m_caption;
+};
+
+// Copies what a new row element takes over from element 0: size, font, colours, alignment.
+void copyLook(const QWidget* from, QWidget* to);
+
+// A row array: element 0 comes from the design, element i is stacked below element i-1.
+template <class T>
+class ControlArray {
+public:
+    ControlArray() = default;
+    explicit ControlArray(T* element0) { m_items.push_back(element0); }
+
+    void reset(T* element0)
+    {
+        m_items.clear();
+        m_items.push_back(element0);
+    }
+    T* operator[](int i) const { return m_items.at(std::size_t(i)); }
+    T* last() const { return m_items.back(); }
+    int size() const { return int(m_items.size()); }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+    // StackRow: a new element i of element 0's kind and look, 100 twips below element i-1.
+    T* stack(int i, const std::function<T*(QWidget* parent)>& make = nullptr)
+    {
+        Q_ASSERT(i == size());
+        T* first = m_items.front();
+        T* above = m_items.back();
+        T* item = make ? make(first->parentWidget()) : new T(first->parentWidget());
+        copyLook(first, item);
+        const TwipsRect f = designed(first);
+        const TwipsRect a = designed(above);
+        QString base = first->objectName();
+        base.chop(2); // "_0"
+        item->setObjectName(QStringLiteral("%1_%2").arg(base).arg(i));
+        place(item, {f.left, a.top + a.height + 100, f.width, f.height});
+        item->show();
+        m_items.push_back(item);
+        return item;
+    }
+
+private:
+    std::vector<T*> m_items;
+};
+
+} // namespace forms

@@ -1,0 +1,272 @@
+#include "palmcntl.h"
+
+#include "hotsync.h"
+#include "hotsync_error.h"
+#include "roster.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace zelvanta::palmcntl {
+
+namespace {
+
+// The common frame of the five classes: what is wrong with a call is said with its name.
+class Object : public Dispatch {
+public:
+    Object(LibraryClass cls, std::shared_ptr<HotSyncStore> store)
+        : m_cls(cls), m_store(std::move(store))
+    {
+    }
+
+    Value invoke(std::int32_t dispId, CallKind kind, Args& args) final
+    {
+        try {
+            return call(dispId, kind, args);
+        } catch (const HotSyncError& e) {
+            throw HotSyncError(operationName(m_cls, dispId, kind) + " failed: " + e.what());
+        }
+    }
+
+protected:
+    virtual Value call(std::int32_t dispId, CallKind kind, Args& args) = 0;
+
+    [[noreturn]] void unknown(std::int32_t dispId, CallKind kind) const
+    {
+        fail(std::string(libraryClassName(m_cls)) + " has no member " + std::to_string(dispId) +
+             (kind == CallKind::Method        ? " to call"
+              : kind == CallKind::PropertyPut ? " to set"
+                                              : " to read"));
+    }
+
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw HotSyncError(store().path().toStdString() + ": " + what);
+    }
+
+    std::int32_t intArg(const Args& args, std::size_t i) const
+    {
+        if (i < args.size()) {
+            if (const auto* v = std::get_if<std::int32_t>(&args[i].value))
+                return *v;
+        }
+        fail("argument " + std::to_string(i + 1) + " is missing or not a number");
+    }
+
+    HotSyncStore& store() const { return *m_store; }
+    const Snapshot& snapshot() const { return m_store->snapshot(); }
+
+    void requireConduit(std::int32_t creatorId) const
+    {
+        if (!snapshot().conduitIndex.contains(creatorId))
+            fail("no conduit with creator ID \"" + unpackCreatorId(creatorId) + "\"");
+    }
+
+private:
+    LibraryClass m_cls;
+    std::shared_ptr<HotSyncStore> m_store;
+};
+
+class UserManager final : public Object {
+public:
+    using Object::Object;
+
+protected:
+    Value call(std::int32_t dispId, CallKind kind, Args& args) override
+    {
+        if (kind != CallKind::PropertyGet)
+            unknown(dispId, kind);
+        switch (dispId) {
+        case dispid::UserManagerCount:
+            return std::int32_t(snapshot().users.size());
+        case dispid::UserManagerUserId: {
+            const std::int32_t i = intArg(args, 0);
+            const auto& users = snapshot().users;
+            if (i < 0 || i >= users.size())
+                fail("no desktop user at index " + std::to_string(i) + " (" +
+                     std::to_string(users.size()) + " listed)");
+            return users[i].id;
+        }
+        }
+        unknown(dispId, kind);
+    }
+};
+
+class UserData final : public Object {
+public:
+    using Object::Object;
+
+protected:
+    Value call(std::int32_t dispId, CallKind kind, Args& args) override
+    {
+        if (dispId == dispid::UserDataSelect && kind == CallKind::Method) {
+            const std::int32_t id = intArg(args, 0);
+            user(id); // must exist
+            m_userId = id;
+            return {};
+        }
+        if (dispId == dispid::UserDataName && kind == CallKind::PropertyGet)
+            return user(selected()).name.toStdString();
+        if (dispId == dispid::UserDataPermanent || dispId == dispid::UserDataNextSync) {
+            const ActionKind which =
+                dispId == dispid::UserDataPermanent ? ActionKind::Permanent : ActionKind::NextSync;
+            const std::int32_t creatorId = intArg(args, 0);
+            const std::int32_t userId = selected();
+            if (kind == CallKind::PropertyGet) {
+                requireConduit(creatorId);
+                return store().action(userId, creatorId, which);
+            }
+            if (kind == CallKind::PropertyPut) {
+                const std::int32_t value = intArg(args, 1);
+                if (value < 0 || value > 3)
+                    fail("the action " + std::to_string(value) +
+                         " cannot be stored; it must be 0 to 3");
+                store().setAction(userId, creatorId, which, value);
+                return {};
+            }
+        }
+        unknown(dispId, kind);
+    }
+
+private:
+    std::int32_t selected() const
+    {
+        if (!m_userId)
+            fail("no desktop user is selected");
+        return *m_userId;
+    }
+
+    const StoredUser& user(std::int32_t id) const
+    {
+        for (const StoredUser& u : snapshot().users) {
+            if (u.id == id)
+                return u;
+        }
+        fail("no desktop user with identifier " + std::to_string(id));
+    }
+
+    std::optional<std::int32_t> m_userId;
+};
+
+class ConduitManager final : public Object {
+public:
+    using Object::Object;
+
+protected:
+    Value call(std::int32_t dispId, CallKind kind, Args& args) override
+    {
+        if (kind != CallKind::PropertyGet)
+            unknown(dispId, kind);
+        switch (dispId) {
+        case dispid::ConduitManagerCount:
+            return std::int32_t(snapshot().conduits.size());
+        case dispid::ConduitManagerCreatorId: {
+            const std::int32_t i = intArg(args, 0);
+            const auto& conduits = snapshot().conduits;
+            if (i < 0 || i >= conduits.size())
+                fail("no conduit at index " + std::to_string(i) + " (" +
+                     std::to_string(conduits.size()) + " installed)");
+            return conduits[i].creatorId;
+        }
+        }
+        unknown(dispId, kind);
+    }
+};
+
+class ConduitData final : public Object {
+public:
+    using Object::Object;
+
+protected:
+    Value call(std::int32_t dispId, CallKind kind, Args& args) override
+    {
+        if (dispId == dispid::ConduitDataLoad && kind == CallKind::Method) {
+            const std::int32_t creatorId = intArg(args, 0);
+            requireConduit(creatorId);
+            m_creatorId = creatorId;
+            return std::int32_t(0);
+        }
+        if (kind == CallKind::PropertyGet && dispId == dispid::ConduitDataCreatorText)
+            return loaded().creator.toStdString();
+        if (kind == CallKind::PropertyGet && dispId == dispid::ConduitDataName)
+            return loaded().name.toStdString();
+        unknown(dispId, kind);
+    }
+
+private:
+    const StoredConduit& loaded() const
+    {
+        if (!m_creatorId)
+            fail("no conduit is loaded");
+        const Snapshot& s = snapshot();
+        const auto it = s.conduitIndex.find(*m_creatorId);
+        if (it == s.conduitIndex.end())
+            fail("the conduit \"" + unpackCreatorId(*m_creatorId) + "\" is no longer installed");
+        return s.conduits[*it];
+    }
+
+    std::optional<std::int32_t> m_creatorId;
+};
+
+class HotSyncApi final : public Object {
+public:
+    HotSyncApi(std::shared_ptr<HotSyncStore> store, const LogPresenter& presenter)
+        : Object(LibraryClass::HotSyncApi, std::move(store)), m_presenter(presenter)
+    {
+    }
+
+protected:
+    Value call(std::int32_t dispId, CallKind kind, Args& args) override
+    {
+        if (dispId != dispid::HotSyncApiShowLog || kind != CallKind::Method)
+            unknown(dispId, kind);
+        intArg(args, 0);
+        const QString path = store().logPath();
+        const QString text = readHotSyncLog(path);
+        if (!m_presenter)
+            fail("no way to present the HotSync log here");
+        m_presenter(text, path);
+        return {};
+    }
+
+private:
+    const LogPresenter& m_presenter;
+};
+
+} // namespace
+
+PalmCntlLibrary::PalmCntlLibrary(QString configPath)
+    : m_store(std::make_shared<HotSyncStore>(std::move(configPath)))
+{
+}
+
+std::unique_ptr<Dispatch> PalmCntlLibrary::create(LibraryClass cls)
+{
+    switch (cls) {
+    case LibraryClass::UserManager:
+        return std::make_unique<UserManager>(cls, m_store);
+    case LibraryClass::UserData:
+        return std::make_unique<UserData>(cls, m_store);
+    case LibraryClass::ConduitManager:
+        return std::make_unique<ConduitManager>(cls, m_store);
+    case LibraryClass::ConduitData:
+        return std::make_unique<ConduitData>(cls, m_store);
+    case LibraryClass::HotSyncApi:
+        return std::make_unique<HotSyncApi>(m_store, m_presenter);
+    }
+    return nullptr;
+}
+
+QString readHotSyncLog(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw HotSyncError(QStringLiteral("%1: cannot read the HotSync log (%2)")
+                               .arg(QDir::toNativeSeparators(path), file.errorString())
+                               .toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace zelvanta::palmcntl

@@ -1,0 +1,42 @@
+// The one interface through which the HotSync control library is reached: by DISPID alone.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zelvanta {
+
+enum class CallKind { PropertyGet, PropertyPut, Method };
+
+// What a call passes or answers: nothing, a 32-bit signed integer, or a text (UTF-8).
+using Value = std::variant<std::monostate, std::int32_t, std::string>;
+
+struct Arg {
+    Value value;
+    bool byRef = false; // the callee may write a new value back
+};
+
+using Args = std::vector<Arg>;
+
+class Dispatch {
+public:
+    virtual ~Dispatch() = default;
+    virtual Value invoke(std::int32_t dispId, CallKind kind, Args& args) = 0;
+};
+
+enum class LibraryClass { UserManager, UserData, ConduitManager, ConduitData, HotSyncApi };
+
+std::string_view libraryClassName(LibraryClass cls);
+
+// Creates instances of the library's classes; each window holds its own.
+class Library {
+public:
+    virtual ~Library() = default;
+    virtual std::unique_ptr<Dispatch> create(LibraryClass cls) = 0;
+};
+
+} // namespace zelvanta

@@ -1,0 +1,60 @@
+// A double of the HotSync control library that records every call and answers from a small
+// scripted desktop, so a test can check the exact calls a window makes.
+#pragma once
+
+#include "dispatch.h"
+#include "hotsync_error.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelvanta::testing {
+
+struct RecordedCall {
+    LibraryClass cls;
+    std::int32_t dispId;
+    CallKind kind;
+    std::vector<Arg> args;
+    // "WriteNextSync(&memo, 3)": the operation's name, by-reference arguments marked with &,
+    // creator IDs shown as their four characters.
+    std::string text() const;
+};
+
+struct ScriptedConduit {
+    std::string creator; // four characters
+    std::string name;
+    std::int32_t permanent = -1;
+    std::int32_t next = -1;
+};
+
+class RecordingLibrary : public Library {
+public:
+    RecordingLibrary() = default;
+    explicit RecordingLibrary(std::vector<ScriptedConduit> c) : conduits(std::move(c)) {}
+
+    std::unique_ptr<Dispatch> create(LibraryClass cls) override;
+
+    std::vector<std::string> callTexts() const;
+    // Only the writes (property puts), as text.
+    std::vector<std::string> writeTexts() const;
+    void clearCalls() { calls.clear(); }
+
+    ScriptedConduit& conduit(const std::string& creator);
+
+    // The scripted desktop: one user, these conduits in index order.
+    std::int32_t userId = 7;
+    std::string userName = "Test User";
+    std::vector<ScriptedConduit> conduits;
+    std::vector<RecordedCall> calls;
+    std::vector<std::string> logShown; // one entry per ShowLog
+    // When it returns true for a call, that call throws HotSyncError("scripted failure").
+    std::function<bool(const RecordedCall&)> failWhen;
+};
+
+// n conduits "c000", "c001", ... named "Conduit 0", "Conduit 1", ...
+std::vector<ScriptedConduit> numberedConduits(int n, std::int32_t permanent = 0,
+                                              std::int32_t next = -1);
+
+} // namespace zelvanta::testing
