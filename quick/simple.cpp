@@ -1,0 +1,379 @@
+#include "simple.h"
+
+#include "errors.h"
+#include "hotsync.h"
+#include "windows.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QSystemTrayIcon>
+
+#include <map>
+
+using namespace zelvanta;
+using forms::CheckState;
+
+namespace {
+
+constexpr int DesignedOkTop = 2520;
+constexpr int FitFromRows = 7;
+
+// How a stored action shows in a tick box; anything else leaves the box as it is.
+void applyAction(forms::TickBox* box, SyncAction action)
+{
+    switch (action) {
+    case SyncAction::Synchronize:
+        box->setState(CheckState::Checked);
+        break;
+    case SyncAction::DesktopOverwritesHandheld:
+    case SyncAction::HandheldOverwritesDesktop:
+        box->setState(CheckState::Grayed);
+        break;
+    case SyncAction::DoNothing:
+        box->setState(CheckState::Unchecked);
+        break;
+    default:
+        break;
+    }
+}
+
+QString trimmed(const std::string& displayName)
+{
+    return QString::fromStdString(displayName).trimmed();
+}
+
+} // namespace
+
+Simple::Simple(Library& library)
+    : forms::Form(QStringLiteral("Simple"), {4425, 2025, 3105, 3270}),
+      m_library(library),
+      HotSyncApi1(library.create(LibraryClass::HotSyncApi)),
+      m_lib(LibraryObjects::create(library))
+{
+    setWindowTitle(QStringLiteral("Zelvanta - Simple"));
+    setFont(forms::msSansSerif());
+    buildControls();
+    buildMenu();
+
+    loadRows();
+    btnClearAll->setDefault(false);
+    btnOK->setDefault(true);
+
+    winId();
+    m_tray = TrayDec::makeRecord(std::uint32_t(internalWinId()),
+                                 TrayDec::iconHandle(QApplication::windowIcon()));
+    TrayDec::Shell_NotifyIcon(TrayDec::NIM_ADD, m_tray);
+
+    connect(this, &forms::Form::activated, this, [this] {
+        if (std::exchange(m_holdRows, false))
+            return;
+        run([this] { refresh(); });
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        // The session is ending: the same unload as any other close request.
+        if (!m_unloading)
+            close();
+    });
+
+    // Without a notification area, hiding would leave the program unreachable.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    else
+        show();
+}
+
+Simple::~Simple()
+{
+    TrayDec::Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
+}
+
+void Simple::buildControls()
+{
+    auto* label = new forms::ClickLabel(this);
+    label->setObjectName(QStringLiteral("Label1_0"));
+    label->setAlignment(Qt::AlignCenter);
+    forms::place(label, {240, 150, 1335, 255});
+    Label1.reset(label);
+
+    auto* check = new forms::TickBox(this);
+    check->setObjectName(QStringLiteral("Check1_0"));
+    forms::place(check, {1680, 120, 255, 255});
+    Check1.reset(check);
+
+    auto button = [this](const char* name, const QString& caption, forms::TwipsRect r) {
+        auto* b = new forms::Button(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        forms::place(b, r);
+        return b;
+    };
+    btnClearAll = button("btnClearAll", QStringLiteral("&Clear all"), {2040, 120, 975, 375});
+    btnFillAll = button("btnFillAll", QStringLiteral("&Fill all"), {2040, 600, 975, 375});
+
+    Label2 = new QLabel(QStringLiteral("Default"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    forms::place(Label2, {2160, 1200, 615, 255});
+    isPerm = new forms::TickBox(this);
+    isPerm->setObjectName(QStringLiteral("isPerm"));
+    isPerm->setAccessibleName(QStringLiteral("Default"));
+    forms::place(isPerm, {2760, 1200, 255, 255});
+    Label2->setBuddy(isPerm);
+
+    btnInfo = button("btnInfo", QStringLiteral("&Info"), {2040, 1560, 975, 375});
+    btnAdv = button("btnAdv", QStringLiteral("&Advanced"), {2040, 2040, 975, 375});
+    btnAbout = button("btnAbout", QStringLiteral("&About"), {2040, 2520, 975, 375});
+    btnOK = button("btnOK", QStringLiteral("&Ok"), {960, DesignedOkTop, 975, 375});
+    btnOK->setFont(forms::msSansSerif(true));
+
+    connect(btnClearAll, &QPushButton::clicked, this,
+            [this] { fillAll(CheckState::Unchecked); });
+    connect(btnFillAll, &QPushButton::clicked, this, [this] { fillAll(CheckState::Checked); });
+    connect(btnInfo, &QPushButton::clicked, this, [this] { run([] { forms::show("FrmInfo"); }); });
+    connect(btnAbout, &QPushButton::clicked, this,
+            [this] { run([] { forms::show("FrmAbout"); }); });
+    connect(btnAdv, &QPushButton::clicked, this, [this] {
+        run([this] {
+            if (forms::show("FrmAdv"))
+                hide();
+        });
+    });
+    connect(btnOK, &QPushButton::clicked, this, [this] { run([this] { ok(); }); });
+    connectRow(0);
+}
+
+void Simple::buildMenu()
+{
+    mnuPS = new QMenu(QStringLiteral("Zelvanta Menu"), this);
+    mnuPS->setObjectName(QStringLiteral("mnuPS"));
+    auto item = [this](const char* name, const QString& caption) {
+        QAction* a = mnuPS->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    mnuSimple = item("mnuSimple", QStringLiteral("&Simple"));
+    mnuAdv = item("mnuAdv", QStringLiteral("&Advanced"));
+    mnuInfo = item("mnuInfo", QStringLiteral("&Info"));
+    mnuLog = item("mnuLog", QStringLiteral("&Log"));
+    numExit = item("numExit", QStringLiteral("&Exit"));
+
+    connect(mnuSimple, &QAction::triggered, this, [this] { run([this] { showFromTray(); }); });
+    connect(mnuAdv, &QAction::triggered, this, [this] { run([] { forms::show("FrmAdv"); }); });
+    connect(mnuInfo, &QAction::triggered, this, [this] { run([] { forms::show("FrmInfo"); }); });
+    connect(mnuLog, &QAction::triggered, this, [this] { run([this] { ShowLog(*HotSyncApi1, 0); }); });
+    connect(numExit, &QAction::triggered, this, [this] { exitProgram(); });
+}
+
+void Simple::connectRow(int row)
+{
+    connect(Label1[row], &forms::ClickLabel::clicked, this, [this, row] { labelClicked(row); });
+}
+
+void Simple::loadRows()
+{
+    m_rowCreator.clear();
+    m_rowName.clear();
+    const RosterInfo info = LoadRoster(
+        m_lib, {[this](int i) {
+                    Label1.stack(i);
+                    Check1.stack(i);
+                    connectRow(i);
+                },
+                [this](const ConduitRow& row) { presentRow(row); }});
+    N = info.count;
+    m_userId = info.userId;
+    fit();
+}
+
+void Simple::presentRow(const ConduitRow& row)
+{
+    forms::ClickLabel* label = Label1[row.index];
+    forms::TickBox* box = Check1[row.index];
+    label->setText(QString::fromStdString(row.displayName));
+    label->setAlignment(Qt::AlignCenter);
+    box->setAccessibleName(trimmed(row.displayName));
+    m_rowCreator.push_back(row.creatorId);
+    m_rowName.push_back(row.displayName);
+
+    if (row.permanentAction == SyncAction::NotSet) {
+        // A conduit without a standing setting starts out synchronizing, and says so.
+        box->setState(CheckState::Checked);
+        std::int32_t creatorId = row.creatorId;
+        WritePermanent(*m_lib.userData, creatorId, SyncAction::Synchronize);
+        WriteNextSync(*m_lib.userData, creatorId, SyncAction::Synchronize);
+    } else {
+        applyAction(box, row.permanentAction);
+    }
+    applyAction(box, row.nextSyncAction);
+}
+
+void Simple::fit()
+{
+    // With no conduit there is no last row to measure: the design stays.
+    const forms::TwipsRect last = forms::designed(Label1.last());
+    const forms::TwipsRect ok = forms::designed(btnOK);
+    const int okTop = last.top + last.height + ok.height;
+    if (N < FitFromRows) {
+        forms::moveTop(btnOK, DesignedOkTop);
+        return;
+    }
+    forms::moveTop(btnOK, okTop);
+    setOuterHeightTwips(okTop + ok.height + 500);
+}
+
+void Simple::refresh()
+{
+    for (int i = 0; i < N; ++i) {
+        std::int32_t creatorId = 0;
+        try {
+            creatorId = AddressKnownConduit(m_lib, i, m_rowCreator[std::size_t(i)],
+                                            m_rowName[std::size_t(i)]);
+        } catch (const RosterChangedError&) {
+            // The rows no longer match the installed conduits: show the list as it is now.
+            reloadRows(false);
+            return;
+        }
+        const SyncAction permanent = ReadPermanent(*m_lib.userData, creatorId);
+        const SyncAction next = ReadNextSync(*m_lib.userData, creatorId);
+        applyAction(Check1[i], permanent);
+        applyAction(Check1[i], next);
+    }
+}
+
+void Simple::reloadRows(bool keepChoices)
+{
+    std::map<std::int32_t, CheckState> choices;
+    if (keepChoices) {
+        for (int i = 0; i < N; ++i)
+            choices[m_rowCreator[std::size_t(i)]] = Check1[i]->state();
+    }
+    // Back to the designed single row, then load afresh.
+    forms::ClickLabel* label0 = Label1[0];
+    forms::TickBox* check0 = Check1[0];
+    for (int i = 1; i < Label1.size(); ++i) {
+        delete Label1[i];
+        delete Check1[i];
+    }
+    Label1.reset(label0);
+    Check1.reset(check0);
+    label0->clear();
+    check0->setState(CheckState::Unchecked);
+    setFixedHeight(forms::toPixelsY(3270, this));
+    setProperty("forms_clientHeightTwips", 3270);
+    loadRows();
+    for (int i = 0; i < N; ++i) {
+        const auto it = choices.find(m_rowCreator[std::size_t(i)]);
+        if (it != choices.end())
+            Check1[i]->setState(it->second);
+    }
+}
+
+void Simple::labelClicked(int row)
+{
+    forms::TickBox* box = Check1[row];
+    if (box->state() == CheckState::Checked)
+        box->setState(CheckState::Unchecked);
+    else if (box->state() == CheckState::Unchecked)
+        box->setState(CheckState::Checked);
+}
+
+void Simple::fillAll(CheckState s)
+{
+    for (int i = 0; i < N; ++i)
+        Check1[i]->setState(s);
+}
+
+void Simple::ok()
+{
+    const bool permanent = isPerm->state() == CheckState::Checked;
+    try {
+        for (int i = 0; i < N; ++i) {
+            std::int32_t creatorId = AddressKnownConduit(m_lib, i, m_rowCreator[std::size_t(i)],
+                                                         m_rowName[std::size_t(i)]);
+            const CheckState state = Check1[i]->state();
+            if (permanent) {
+                const SyncAction a = state == CheckState::Checked ? SyncAction::Synchronize
+                                                                  : SyncAction::DoNothing;
+                WritePermanent(*m_lib.userData, creatorId, a);
+                WriteNextSync(*m_lib.userData, creatorId, a);
+            } else if (state == CheckState::Checked) {
+                WriteNextSync(*m_lib.userData, creatorId, SyncAction::Synchronize);
+            } else if (state == CheckState::Unchecked) {
+                WriteNextSync(*m_lib.userData, creatorId, SyncAction::DoNothing);
+            }
+        }
+    } catch (const RosterChangedError& e) {
+        // Stop at the first row that no longer shows its conduit; keep what the user chose.
+        reloadRows(true);
+        throw RosterChangedError(std::string(e.what()) +
+                                 "\n\nThe rows before it were saved. The list has been loaded "
+                                 "afresh with your choices kept; press OK again to save the rest.");
+    }
+    unloadDetailWindows();
+    hide();
+}
+
+void Simple::unloadDetailWindows()
+{
+    forms::unload(QStringLiteral("FrmAdv"));
+    forms::unload(QStringLiteral("FrmInfo"));
+    forms::unload(QStringLiteral("FrmAbout"));
+}
+
+void Simple::run(const std::function<void()>& handler)
+{
+    if (!forms::guarded(isVisible() ? this : nullptr, handler))
+        m_holdRows = isVisible();
+}
+
+void Simple::showFromTray()
+{
+    refresh();
+    show();
+    raise();
+    activateWindow();
+}
+
+void Simple::trayMessage(int code)
+{
+    switch (code) {
+    case TrayDec::WM_LBUTTONDBLCLK:
+        run([this] { showFromTray(); });
+        break;
+    case TrayDec::WM_RBUTTONDOWN:
+        mnuPS->popup(QCursor::pos());
+        break;
+    default: // single clicks, button releases and moves do nothing
+        break;
+    }
+}
+
+void Simple::removeTrayIcon() { TrayDec::Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray); }
+
+void Simple::exitProgram()
+{
+    removeTrayIcon();
+    close();
+}
+
+void Simple::closeBoxRequested(QCloseEvent* e)
+{
+    // The close box only hides, unless there is no notification area to come back from.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        e->ignore();
+        hide();
+        return;
+    }
+    closeRequested(e);
+}
+
+void Simple::closeRequested(QCloseEvent* e)
+{
+    e->accept();
+    m_unloading = true;
+    unloadDetailWindows();
+    removeTrayIcon();
+    forms::unload(QStringLiteral("Simple"));
+    QCoreApplication::quit();
+}

@@ -1,0 +1,88 @@
+// The quick window: one tick box per conduit, the start-up object, owner of the tray icon.
+#pragma once
+
+#include "controls.h"
+#include "form.h"
+#include "roster.h"
+#include "traydec.h"
+
+#include <QMenu>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+
+class Simple : public forms::Form, public TrayDec::TrayTarget {
+    Q_OBJECT
+public:
+    // Runs the load: reads the roster (storing 0 for conduits without a permanent action),
+    // adds the tray icon and hides the window, or keeps it shown where no tray exists.
+    explicit Simple(zelvanta::Library& library);
+    ~Simple() override;
+
+    void refresh();
+    // What a double-click on the icon and "&Simple" do: refresh, then show.
+    void showFromTray();
+    // "&Exit": remove the icon, unload the quick window, end the program.
+    void exitProgram();
+
+    void trayMessage(int code) override;
+
+    int conduitCount() const { return N; }
+    const TrayDec::NOTIFYICONDATA& trayRecord() const { return m_tray; }
+    QMenu* trayMenu() const { return mnuPS; }
+
+protected:
+    void closeBoxRequested(QCloseEvent* e) override;
+    void closeRequested(QCloseEvent* e) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void loadRows();
+    void fit();
+    void presentRow(const zelvanta::ConduitRow& row);
+    void ok();
+    void labelClicked(int row);
+    void fillAll(forms::CheckState s);
+    void unloadDetailWindows();
+    void removeTrayIcon();
+    void reloadRows(bool keepChoices);
+    // Runs a handler behind the error boundary; after a failure the activation that follows the
+    // message box must not re-read the rows over what the user set.
+    void run(const std::function<void()>& handler);
+    void connectRow(int row);
+
+    zelvanta::Library& m_library;
+    std::unique_ptr<zelvanta::Dispatch> HotSyncApi1;
+    zelvanta::LibraryObjects m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
+
+    forms::ControlArray<forms::ClickLabel> Label1;
+    forms::ControlArray<forms::TickBox> Check1;
+    forms::Button* btnClearAll = nullptr;
+    forms::Button* btnFillAll = nullptr;
+    QLabel* Label2 = nullptr;
+    forms::TickBox* isPerm = nullptr;
+    forms::Button* btnInfo = nullptr;
+    forms::Button* btnAdv = nullptr;
+    forms::Button* btnAbout = nullptr;
+    forms::Button* btnOK = nullptr;
+
+    QMenu* mnuPS = nullptr;
+    QAction* mnuSimple = nullptr;
+    QAction* mnuAdv = nullptr;
+    QAction* mnuInfo = nullptr;
+    QAction* mnuLog = nullptr;
+    QAction* numExit = nullptr;
+
+    TrayDec::NOTIFYICONDATA m_tray;
+
+    int N = 0;
+    std::int32_t m_userId = 0;
+    // The conduit each row shows, so a choice is never written to another one.
+    std::vector<std::int32_t> m_rowCreator;
+    std::vector<std::string> m_rowName;
+    bool m_holdRows = false;
+    bool m_unloading = false;
+};
