@@ -49,11 +49,11 @@ int Form::outerHeightTwips() const
 
 void Form::setOuterHeightTwips(int twips)
 {
+    // Keep the height in twips as asked; only the pixels are rounded.
     const QMargins m = frame();
-    const int clientPx = toPixelsY(twips, this) - m.top() - m.bottom();
-    const int clientTwips = int(std::lround(clientPx * twipsPerPixelY(this)));
+    const int clientTwips = twips - int(std::lround((m.top() + m.bottom()) * twipsPerPixelY(this)));
     setProperty("forms_clientHeightTwips", clientTwips);
-    setFixedHeight(clientPx);
+    setFixedHeight(toPixelsY(clientTwips, this));
 }
 
 void Form::changeEvent(QEvent* e)

@@ -1,0 +1,45 @@
+#include "logwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+
+namespace zelvanta::palmcntl {
+
+void presentLog(const QString& text, const QString& path)
+{
+    if (text.trimmed().isEmpty()) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("HotSync Log"),
+                        QStringLiteral("The HotSync log is empty: no HotSync has been recorded "
+                                       "yet.\n\n%1")
+                            .arg(QDir::toNativeSeparators(path)));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
+    // One log window: asking again brings it forward with the current text.
+    static QPointer<QPlainTextEdit> view;
+    if (!view) {
+        view = new QPlainTextEdit;
+        view->setObjectName(QStringLiteral("HotSyncLog"));
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        view->setAttribute(Qt::WA_QuitOnClose, false);
+        view->setWindowTitle(QStringLiteral("HotSync Log"));
+        view->setWindowIcon(QApplication::windowIcon());
+        view->setReadOnly(true);
+        view->setLineWrapMode(QPlainTextEdit::NoWrap);
+        view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        view->resize(640, 360);
+    }
+    view->setPlainText(text);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    view->show();
+    view->raise();
+    view->activateWindow();
+}
+
+} // namespace zelvanta::palmcntl

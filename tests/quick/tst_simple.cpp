@@ -1,0 +1,447 @@
+#include "controls.h"
+#include "errors.h"
+#include "recording_library.h"
+#include "simple.h"
+#include "traydec.h"
+#include "windows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+
+using namespace zelvanta;
+using namespace zelvanta::testing;
+using forms::CheckState;
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+Q_DECLARE_METATYPE(CheckState)
+
+namespace {
+
+std::vector<std::string> texts(std::initializer_list<const char*> list)
+{
+    return {list.begin(), list.end()};
+}
+
+} // namespace
+
+class TestSimple : public QObject {
+    Q_OBJECT
+
+private:
+    RecordingLibrary lib;
+    QStringList messages;
+
+    Simple* load()
+    {
+        forms::registerWindow(QStringLiteral("Simple"), [this] { return new Simple(lib); });
+        return qobject_cast<Simple*>(forms::load(QStringLiteral("Simple")));
+    }
+    forms::TickBox* check(Simple* s, int i)
+    {
+        return s->findChild<forms::TickBox*>(QStringLiteral("Check1_%1").arg(i));
+    }
+    forms::ClickLabel* label(Simple* s, int i)
+    {
+        return s->findChild<forms::ClickLabel*>(QStringLiteral("Label1_%1").arg(i));
+    }
+    template <class T = forms::Button>
+    T* child(Simple* s, const char* name)
+    {
+        return s->findChild<T*>(QLatin1String(name));
+    }
+    // A stand-in window for each detail window, so that roads can be followed by name.
+    void registerDetailStandIns()
+    {
+        for (const char* name : {"FrmAdv", "FrmInfo", "FrmAbout"}) {
+            forms::registerWindow(QLatin1String(name), [name] {
+                auto* w = new QWidget;
+                w->setObjectName(QLatin1String(name));
+                return w;
+            });
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Zelvanta"));
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::darkCyan);
+        QApplication::setWindowIcon(QIcon(pixmap));
+        forms::installFontSubstitutes();
+        forms::setMessageHook([this](const QString&, const QString& text) { messages << text; });
+    }
+
+    void init()
+    {
+        lib = RecordingLibrary();
+        messages.clear();
+    }
+
+    void cleanup()
+    {
+        forms::clearRegistry();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // One conduit's stored actions at load: the tick it shows and what the load writes.
+    void loadShowsStoredActions_data()
+    {
+        QTest::addColumn<int>("permanent");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<CheckState>("shown");
+        QTest::addColumn<std::vector<std::string>>("writes");
+
+        const auto none = std::vector<std::string>{};
+        QTest::newRow("unset is stored as synchronize")
+            << -1 << -1 << CheckState::Checked
+            << texts({"WritePermanent(&memo, 0)", "WriteNextSync(&memo, 0)"});
+        QTest::newRow("unset permanent, pending do-nothing")
+            << -1 << 3 << CheckState::Unchecked
+            << texts({"WritePermanent(&memo, 0)", "WriteNextSync(&memo, 0)"});
+        QTest::newRow("synchronize") << 0 << -1 << CheckState::Checked << none;
+        QTest::newRow("desktop overwrites") << 1 << -1 << CheckState::Grayed << none;
+        QTest::newRow("handheld overwrites") << 2 << -1 << CheckState::Grayed << none;
+        QTest::newRow("do nothing") << 3 << -1 << CheckState::Unchecked << none;
+        QTest::newRow("next-sync overrides permanent") << 3 << 0 << CheckState::Checked << none;
+        QTest::newRow("pending overwrite grays a ticked row") << 0 << 2 << CheckState::Grayed << none;
+        QTest::newRow("stray values change nothing") << 7 << -5 << CheckState::Unchecked << none;
+    }
+    void loadShowsStoredActions()
+    {
+        QFETCH(int, permanent);
+        QFETCH(int, next);
+        QFETCH(CheckState, shown);
+        QFETCH(std::vector<std::string>, writes);
+        lib.conduits = {{"memo", "Memo conduit", permanent, next}};
+
+        Simple* s = load();
+        QCOMPARE(check(s, 0)->state(), shown);
+        QCOMPARE(lib.writeTexts(), writes);
+        QVERIFY(!s->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
+    }
+
+    void loadNamesRowsAndCallsInOrder()
+    {
+        lib.conduits = {{"date", "Datebook Conduit", 0, -1}, {"xyz1", "A & <b>Bold</b> name!", 3, -1}};
+        Simple* s = load();
+        QCOMPARE(s->conduitCount(), 2);
+        QCOMPARE(label(s, 0)->text(), QStringLiteral("Date Book      "));
+        QCOMPARE(label(s, 1)->text(), QStringLiteral("A & <b>Bold</b>"));
+        QCOMPARE(label(s, 1)->textFormat(), Qt::PlainText);
+        QCOMPARE(label(s, 1)->alignment(), Qt::AlignCenter);
+        QCOMPARE(check(s, 1)->accessibleName(), QStringLiteral("A & <b>Bold</b>"));
+        QCOMPARE(check(s, 1)->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        // Row 1 is stacked 100 twips below row 0.
+        QCOMPARE(forms::designed(label(s, 1)).top, 150 + 255 + 100);
+        QCOMPARE(lib.callTexts().front(), std::string("UserCount()"));
+        QVERIFY(child(s, "btnOK")->isDefault());
+        QVERIFY(!child(s, "btnClearAll")->isDefault());
+    }
+
+    // Only the rows' number decides the height: fewer than seven keep the design.
+    void fitsWindowToRows_data()
+    {
+        QTest::addColumn<int>("conduits");
+        QTest::addColumn<int>("okTop");
+        QTest::addColumn<int>("outerHeight"); // -1: the designed size
+        QTest::newRow("none") << 0 << 2520 << -1;
+        QTest::newRow("one") << 1 << 2520 << -1;
+        QTest::newRow("six") << 6 << 2520 << -1;
+        QTest::newRow("seven") << 7 << 2910 << 3785;
+        QTest::newRow("twelve") << 12 << 2910 + 5 * 355 << 3785 + 5 * 355;
+    }
+    void fitsWindowToRows()
+    {
+        QFETCH(int, conduits);
+        QFETCH(int, okTop);
+        QFETCH(int, outerHeight);
+        lib.conduits = numberedConduits(conduits);
+        Simple* s = load();
+        QCOMPARE(forms::designed(child(s, "btnOK")).top, okTop);
+        if (outerHeight < 0) {
+            QCOMPARE(s->clientHeightTwips(), 3270);
+        } else {
+            QCOMPARE(s->outerHeightTwips(), outerHeight);
+            QVERIFY(s->clientHeightTwips() < outerHeight);
+        }
+        QCOMPARE(s->findChildren<forms::TickBox*>().size(), std::max(conduits, 1) + 1);
+        if (conduits == 0)
+            QCOMPARE(label(s, 0)->text(), QString());
+    }
+
+    void labelClickTogglesButKeepsGrayed()
+    {
+        lib.conduits = {{"aaaa", "A", 0, -1}, {"bbbb", "B", 3, -1}, {"cccc", "C", 1, -1}};
+        Simple* s = load();
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(label(s, i), Qt::LeftButton);
+        QCOMPARE(check(s, 0)->state(), CheckState::Unchecked);
+        QCOMPARE(check(s, 1)->state(), CheckState::Checked);
+        QCOMPARE(check(s, 2)->state(), CheckState::Grayed);
+        // A user click on the grayed box itself ticks it; it never goes back to grayed.
+        QTest::mouseClick(check(s, 2), Qt::LeftButton);
+        QCOMPARE(check(s, 2)->state(), CheckState::Checked);
+        QTest::mouseClick(check(s, 2), Qt::LeftButton);
+        QCOMPARE(check(s, 2)->state(), CheckState::Unchecked);
+
+        QTest::mouseClick(child(s, "btnFillAll"), Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(check(s, i)->state(), CheckState::Checked);
+        QTest::mouseClick(child(s, "btnClearAll"), Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(check(s, i)->state(), CheckState::Unchecked);
+        QVERIFY(lib.writeTexts().empty());
+    }
+
+    void okWritesTicks_data()
+    {
+        QTest::addColumn<bool>("permanent");
+        QTest::addColumn<std::vector<std::string>>("writes");
+        QTest::newRow("next sync only; grayed untouched")
+            << false << texts({"WriteNextSync(&aaaa, 0)", "WriteNextSync(&bbbb, 3)"});
+        QTest::newRow("as default; grayed does nothing")
+            << true
+            << texts({"WritePermanent(&aaaa, 0)", "WriteNextSync(&aaaa, 0)",
+                      "WritePermanent(&bbbb, 3)", "WriteNextSync(&bbbb, 3)",
+                      "WritePermanent(&cccc, 3)", "WriteNextSync(&cccc, 3)"});
+    }
+    void okWritesTicks()
+    {
+        QFETCH(bool, permanent);
+        QFETCH(std::vector<std::string>, writes);
+        lib.conduits = {{"aaaa", "A", 3, -1}, {"bbbb", "B", 0, -1}, {"cccc", "C", 2, -1}};
+        registerDetailStandIns();
+        Simple* s = load();
+        s->show();
+        forms::show(QStringLiteral("FrmInfo"));
+        QTest::mouseClick(label(s, 0), Qt::LeftButton);
+        QTest::mouseClick(label(s, 1), Qt::LeftButton);
+        child<forms::TickBox>(s, "isPerm")->setState(permanent ? CheckState::Checked
+                                                               : CheckState::Unchecked);
+        lib.clearCalls();
+
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(lib.writeTexts(), writes);
+        // Every row is addressed again by index before it is written.
+        QCOMPARE(lib.callTexts().at(0), std::string("CreatorIdAt(0)"));
+        QCOMPARE(lib.callTexts().at(1), std::string("LoadConduit(&aaaa)"));
+        QVERIFY(!s->isVisible());
+        QCOMPARE(forms::loadedWindows(), QStringList{QStringLiteral("Simple")});
+        QCOMPARE(check(s, 0)->state(), CheckState::Checked);
+        QCOMPARE(child<forms::TickBox>(s, "isPerm")->state(),
+                 permanent ? CheckState::Checked : CheckState::Unchecked);
+    }
+
+    void refreshReadsButNeverWrites()
+    {
+        lib.conduits = {{"aaaa", "A", 0, -1}, {"bbbb", "B", 3, -1}};
+        Simple* s = load();
+        lib.conduit("aaaa").permanent = -1;
+        lib.conduit("aaaa").next = 2;
+        lib.conduit("bbbb").next = 0;
+        lib.clearCalls();
+        s->showFromTray();
+        QVERIFY(s->isVisible());
+        QCOMPARE(check(s, 0)->state(), CheckState::Grayed);
+        QCOMPARE(check(s, 1)->state(), CheckState::Checked);
+        QVERIFY(lib.writeTexts().empty());
+        QCOMPARE(lib.callTexts(),
+                 texts({"CreatorIdAt(0)", "LoadConduit(&aaaa)", "ReadPermanent(&aaaa)",
+                        "ReadNextSync(&aaaa)", "CreatorIdAt(1)", "LoadConduit(&bbbb)",
+                        "ReadPermanent(&bbbb)", "ReadNextSync(&bbbb)"}));
+    }
+
+    void trayDispatchesGestures_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("shows");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("move") << 0x200 << false << false;
+        QTest::newRow("left down") << 0x201 << false << false;
+        QTest::newRow("left up") << 0x202 << false << false;
+        QTest::newRow("left double-click") << 0x203 << true << false;
+        QTest::newRow("right down") << 0x204 << false << true;
+        QTest::newRow("right up") << 0x205 << false << false;
+        QTest::newRow("right double-click") << 0x206 << false << false;
+    }
+    void trayDispatchesGestures()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, shows);
+        QFETCH(bool, menu);
+        lib.conduits = numberedConduits(2);
+        Simple* s = load();
+        s->hide();
+        lib.clearCalls();
+        s->trayMessage(code);
+        QCOMPARE(s->isVisible(), shows);
+        QCOMPARE(s->trayMenu()->isVisible(), menu);
+        // Showing refreshes first.
+        QCOMPARE(!lib.calls.empty(), shows);
+        s->trayMenu()->hide();
+    }
+
+    void trayRecordAndIcon()
+    {
+        Simple* s = load();
+        const TrayDec::NOTIFYICONDATA& r = s->trayRecord();
+        const QByteArray bytes = r.toBytes();
+        QCOMPARE(bytes.size(), 88);
+        QCOMPARE(bytes.left(4), QByteArray("\x58\0\0\0", 4));
+        QCOMPARE(bytes.mid(8, 12), QByteArray("\x01\0\0\0\x07\0\0\0\0\x02\0\0", 12));
+        QCOMPARE(bytes.mid(24, 14), QByteArray("Zelvanta menu\0", 14));
+        QCOMPARE(bytes.mid(38), QByteArray(50, ' '));
+        QCOMPARE(r.hWnd, std::uint32_t(s->internalWinId()));
+
+        QSystemTrayIcon* icon = TrayDec::shellIcon(r);
+        QVERIFY(icon);
+        QCOMPARE(icon->toolTip(), QStringLiteral("Zelvanta menu"));
+        // What the tray reports reaches the window as its codes.
+        Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(!s->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
+        Q_EMIT icon->activated(QSystemTrayIcon::Context);
+        QVERIFY(s->trayMenu()->isVisible());
+        s->trayMenu()->hide();
+        Q_EMIT icon->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(s->isVisible());
+
+        QStringList items;
+        for (QAction* a : s->trayMenu()->actions())
+            items << a->objectName() + QLatin1Char('=') + a->text();
+        QCOMPARE(items, QStringList({"mnuSimple=&Simple", "mnuAdv=&Advanced", "mnuInfo=&Info",
+                                     "mnuLog=&Log", "numExit=&Exit"}));
+        QCOMPARE(s->trayMenu()->title(), QStringLiteral("Zelvanta Menu"));
+    }
+
+    void menuItemsReachTheirWindows()
+    {
+        lib.conduits = numberedConduits(1);
+        registerDetailStandIns();
+        Simple* s = load();
+        s->show();
+        auto trigger = [s](const char* name) {
+            s->trayMenu()->findChild<QAction*>(QLatin1String(name))->trigger();
+        };
+        trigger("mnuAdv");
+        QVERIFY(forms::isLoaded(QStringLiteral("FrmAdv")));
+        QVERIFY(s->isVisible()); // the menu leaves the quick window as it was
+        trigger("mnuInfo");
+        QVERIFY(forms::isLoaded(QStringLiteral("FrmInfo")));
+        trigger("mnuLog");
+        QCOMPARE(lib.logShown, texts({"log 0"}));
+
+        QTest::mouseClick(child(s, "btnAbout"), Qt::LeftButton);
+        QVERIFY(forms::isLoaded(QStringLiteral("FrmAbout")));
+        forms::unload(QStringLiteral("FrmAdv"));
+        QTest::mouseClick(child(s, "btnAdv"), Qt::LeftButton);
+        QVERIFY(forms::find(QStringLiteral("FrmAdv"))->isVisible());
+        QVERIFY(!s->isVisible()); // its own button hides it
+    }
+
+    void closeBoxHidesButExitEnds()
+    {
+        registerDetailStandIns();
+        Simple* s = load();
+        forms::show(QStringLiteral("FrmInfo"));
+        s->show();
+        QCloseEvent box;
+        QSpontaneKeyEvent::setSpontaneous(&box);
+        QApplication::sendEvent(s, &box);
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            QVERIFY(!box.isAccepted());
+            QVERIFY(!s->isVisible());
+            QVERIFY(forms::isLoaded(QStringLiteral("Simple")));
+        } else {
+            // Nothing to come back from: the close box ends the program.
+            QVERIFY(box.isAccepted());
+            QVERIFY(!forms::isLoaded(QStringLiteral("Simple")));
+            return;
+        }
+
+        const TrayDec::NOTIFYICONDATA record = s->trayRecord();
+        QVERIFY(TrayDec::shellIcon(record));
+        s->trayMenu()->findChild<QAction*>(QStringLiteral("numExit"))->trigger();
+        QVERIFY(!TrayDec::shellIcon(record));
+        QCOMPARE(forms::loadedWindows(), QStringList());
+    }
+
+    void failingOkKeepsWindowAndChoices()
+    {
+        lib.conduits = {{"aaaa", "A", 0, -1}, {"bbbb", "B", 0, -1}};
+        Simple* s = load();
+        s->show();
+        QTest::mouseClick(label(s, 1), Qt::LeftButton);
+        lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&bbbb, 3)"; };
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.front().contains(QStringLiteral("scripted failure")));
+        QVERIFY(s->isVisible());
+        // The activation that follows the message box does not read the rows back.
+        lib.failWhen = nullptr;
+        Q_EMIT s->activated();
+        QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
+    }
+
+    void loadFailureLeavesNothingLoaded()
+    {
+        lib.conduits = numberedConduits(2);
+        lib.failWhen = [](const RecordedCall& c) { return c.text() == "ReadPermanent(&c001)"; };
+        forms::registerWindow(QStringLiteral("Simple"), [this] { return new Simple(lib); });
+        QVERIFY_THROWS_EXCEPTION(HotSyncError, forms::load(QStringLiteral("Simple")));
+        QVERIFY(!forms::isLoaded(QStringLiteral("Simple")));
+    }
+
+    // The HotSync side removed or reordered conduits while the window was open.
+    void okStopsWhenRosterChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<std::vector<std::string>>("writes");
+        QTest::addColumn<QStringList>("rowsAfter");
+        QTest::newRow("middle removed")
+            << "remove bbbb" << texts({"WriteNextSync(&aaaa, 3)"})
+            << QStringList{"aaaa", "cccc"};
+        QTest::newRow("last removed")
+            << "remove cccc" << texts({"WriteNextSync(&aaaa, 3)", "WriteNextSync(&bbbb, 0)"})
+            << QStringList{"aaaa", "bbbb"};
+        QTest::newRow("reordered") << "swap" << std::vector<std::string>{}
+                                   << QStringList{"cccc", "bbbb", "aaaa"};
+    }
+    void okStopsWhenRosterChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(std::vector<std::string>, writes);
+        QFETCH(QStringList, rowsAfter);
+        lib.conduits = {{"aaaa", "aaaa", 0, -1}, {"bbbb", "bbbb", 0, -1}, {"cccc", "cccc", 0, -1}};
+        Simple* s = load();
+        s->show();
+        QTest::mouseClick(label(s, 0), Qt::LeftButton); // aaaa: clear
+        if (change == QLatin1String("swap"))
+            std::swap(lib.conduits[0], lib.conduits[2]);
+        else
+            std::erase_if(lib.conduits, [&](const ScriptedConduit& c) {
+                return QString::fromStdString(c.creator) == change.mid(7);
+            });
+        lib.clearCalls();
+
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(lib.writeTexts(), writes);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.front().contains(QStringLiteral("changed")), qPrintable(messages.front()));
+        QVERIFY(s->isVisible());
+        QStringList rows;
+        for (int i = 0; i < s->conduitCount(); ++i)
+            rows << label(s, i)->text().trimmed();
+        QCOMPARE(rows, rowsAfter);
+        // The user's choice stays with its conduit.
+        const int a = int(rowsAfter.indexOf(QStringLiteral("aaaa")));
+        QCOMPARE(check(s, a)->state(), CheckState::Unchecked);
+    }
+};
+
+QTEST_MAIN(TestSimple)
+#include "tst_simple.moc"
