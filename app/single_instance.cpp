@@ -5,7 +5,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 
 const QByteArray ShowRequest = "show\n";
 

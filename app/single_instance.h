@@ -6,7 +6,8 @@
 
 #include <functional>
 
-class SingleInstance : public QObject {
+class SingleInstance : public QObject
+{
     Q_OBJECT
 public:
     // `key` tells configurations apart (the HotSync configuration path).

@@ -15,7 +15,8 @@
 using namespace zelvanta;
 using forms::CheckState;
 
-namespace {
+namespace
+{
 
 constexpr int DesignedOkTop = 2520;
 constexpr int FitFromRows = 7;
@@ -47,10 +48,8 @@ QString trimmed(const std::string& displayName)
 } // namespace
 
 Simple::Simple(Library& library)
-    : forms::Form(QStringLiteral("Simple"), {4425, 2025, 3105, 3270}),
-      m_library(library),
-      HotSyncApi1(library.create(LibraryClass::HotSyncApi)),
-      m_lib(LibraryObjects::create(library))
+    : forms::Form(QStringLiteral("Simple"), {4425, 2025, 3105, 3270}), m_library(library),
+      HotSyncApi1(library.create(LibraryClass::HotSyncApi)), m_lib(LibraryObjects::create(library))
 {
     setWindowTitle(QStringLiteral("Zelvanta - Simple"));
     setFont(forms::msSansSerif());
@@ -67,7 +66,7 @@ Simple::Simple(Library& library)
     TrayDec::Shell_NotifyIcon(TrayDec::NIM_ADD, m_tray);
 
     connect(this, &forms::Form::activated, this, [this] {
-        if (std::exchange(m_holdRows, false))
+        if (std::exchange(m_skipNextRefresh, false))
             return;
         run([this] { refresh(); });
     });
@@ -127,8 +126,7 @@ void Simple::buildControls()
     btnOK = button("btnOK", QStringLiteral("&Ok"), {960, DesignedOkTop, 975, 375});
     btnOK->setFont(forms::msSansSerif(true));
 
-    connect(btnClearAll, &QPushButton::clicked, this,
-            [this] { fillAll(CheckState::Unchecked); });
+    connect(btnClearAll, &QPushButton::clicked, this, [this] { fillAll(CheckState::Unchecked); });
     connect(btnFillAll, &QPushButton::clicked, this, [this] { fillAll(CheckState::Checked); });
     connect(btnInfo, &QPushButton::clicked, this, [this] { run([] { forms::show("FrmInfo"); }); });
     connect(btnAbout, &QPushButton::clicked, this,
@@ -161,7 +159,8 @@ void Simple::buildMenu()
     connect(mnuSimple, &QAction::triggered, this, [this] { run([this] { showFromTray(); }); });
     connect(mnuAdv, &QAction::triggered, this, [this] { run([] { forms::show("FrmAdv"); }); });
     connect(mnuInfo, &QAction::triggered, this, [this] { run([] { forms::show("FrmInfo"); }); });
-    connect(mnuLog, &QAction::triggered, this, [this] { run([this] { ShowLog(*HotSyncApi1, 0); }); });
+    connect(mnuLog, &QAction::triggered, this,
+            [this] { run([this] { ShowLog(*HotSyncApi1, 0); }); });
     connect(numExit, &QAction::triggered, this, [this] { exitProgram(); });
 }
 
@@ -174,13 +173,12 @@ void Simple::loadRows()
 {
     m_rowCreator.clear();
     m_rowName.clear();
-    const RosterInfo info = LoadRoster(
-        m_lib, {[this](int i) {
-                    Label1.stack(i);
-                    Check1.stack(i);
-                    connectRow(i);
-                },
-                [this](const ConduitRow& row) { presentRow(row); }});
+    const RosterInfo info = LoadRoster(m_lib, {[this](int i) {
+                                                   Label1.stack(i);
+                                                   Check1.stack(i);
+                                                   connectRow(i);
+                                               },
+                                               [this](const ConduitRow& row) { presentRow(row); }});
     N = info.count;
     m_userId = info.userId;
     fit();
@@ -293,8 +291,8 @@ void Simple::ok()
                                                          m_rowName[std::size_t(i)]);
             const CheckState state = Check1[i]->state();
             if (permanent) {
-                const SyncAction a = state == CheckState::Checked ? SyncAction::Synchronize
-                                                                  : SyncAction::DoNothing;
+                const SyncAction a =
+                    state == CheckState::Checked ? SyncAction::Synchronize : SyncAction::DoNothing;
                 WritePermanent(*m_lib.userData, creatorId, a);
                 WriteNextSync(*m_lib.userData, creatorId, a);
             } else if (state == CheckState::Checked) {
@@ -324,15 +322,23 @@ void Simple::unloadDetailWindows()
 void Simple::run(const std::function<void()>& handler)
 {
     if (!forms::guarded(isVisible() ? this : nullptr, handler))
-        m_holdRows = isVisible();
+        m_skipNextRefresh = isVisible();
 }
 
 void Simple::showFromTray()
 {
     refresh();
+    // The activation that showing brings would only read the same values again.
+    m_skipNextRefresh = true;
     show();
     raise();
     activateWindow();
+}
+
+void Simple::hideEvent(QHideEvent* e)
+{
+    m_skipNextRefresh = false;
+    forms::Form::hideEvent(e);
 }
 
 void Simple::trayMessage(int code)
@@ -349,7 +355,10 @@ void Simple::trayMessage(int code)
     }
 }
 
-void Simple::removeTrayIcon() { TrayDec::Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray); }
+void Simple::removeTrayIcon()
+{
+    TrayDec::Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
+}
 
 void Simple::exitProgram()
 {

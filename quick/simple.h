@@ -13,7 +13,8 @@
 
 class QAction;
 
-class Simple : public forms::Form, public TrayDec::TrayTarget {
+class Simple : public forms::Form, public TrayDec::TrayTarget
+{
     Q_OBJECT
 public:
     // Runs the load: reads the roster (storing 0 for conduits without a permanent action),
@@ -36,6 +37,7 @@ public:
 protected:
     void closeBoxRequested(QCloseEvent* e) override;
     void closeRequested(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void buildControls();
@@ -83,6 +85,8 @@ private:
     // The conduit each row shows, so a choice is never written to another one.
     std::vector<std::int32_t> m_rowCreator;
     std::vector<std::string> m_rowName;
-    bool m_holdRows = false;
+    // Set when the coming activation must not re-read the rows: right after a refresh, or
+    // after a failed handler whose message box hands the activation back.
+    bool m_skipNextRefresh = false;
     bool m_unloading = false;
 };

@@ -9,9 +9,11 @@
 
 #include <cstring>
 
-namespace TrayDec {
+namespace TrayDec
+{
 
-namespace {
+namespace
+{
 
 QHash<std::uint32_t, QIcon>& icons()
 {
@@ -25,7 +27,10 @@ QHash<quint64, QPointer<QSystemTrayIcon>>& shown()
     return h;
 }
 
-quint64 keyOf(const NOTIFYICONDATA& r) { return (quint64(r.hWnd) << 32) | r.uID; }
+quint64 keyOf(const NOTIFYICONDATA& r)
+{
+    return (quint64(r.hWnd) << 32) | r.uID;
+}
 
 void deliver(std::uint32_t window, int code)
 {
@@ -122,6 +127,9 @@ bool Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record)
     return false;
 }
 
-QSystemTrayIcon* shellIcon(const NOTIFYICONDATA& record) { return shown().value(keyOf(record)); }
+QSystemTrayIcon* shellIcon(const NOTIFYICONDATA& record)
+{
+    return shown().value(keyOf(record));
+}
 
 } // namespace TrayDec

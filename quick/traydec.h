@@ -10,7 +10,8 @@
 
 class QSystemTrayIcon;
 
-namespace TrayDec {
+namespace TrayDec
+{
 
 // Shell messages and record flags.
 inline constexpr std::uint32_t NIM_ADD = 0;
@@ -51,7 +52,8 @@ NOTIFYICONDATA makeRecord(std::uint32_t window, std::uint32_t icon);
 std::uint32_t iconHandle(const QIcon& icon);
 
 // Receives the icon's mouse messages; the window named by the record's handle implements it.
-class TrayTarget {
+class TrayTarget
+{
 public:
     virtual ~TrayTarget() = default;
     virtual void trayMessage(int code) = 0;

@@ -8,7 +8,8 @@
 #include <variant>
 #include <vector>
 
-namespace zelvanta {
+namespace zelvanta
+{
 
 enum class CallKind { PropertyGet, PropertyPut, Method };
 
@@ -22,7 +23,8 @@ struct Arg {
 
 using Args = std::vector<Arg>;
 
-class Dispatch {
+class Dispatch
+{
 public:
     virtual ~Dispatch() = default;
     virtual Value invoke(std::int32_t dispId, CallKind kind, Args& args) = 0;
@@ -33,7 +35,8 @@ enum class LibraryClass { UserManager, UserData, ConduitManager, ConduitData, Ho
 std::string_view libraryClassName(LibraryClass cls);
 
 // Creates instances of the library's classes; each window holds its own.
-class Library {
+class Library
+{
 public:
     virtual ~Library() = default;
     virtual std::unique_ptr<Dispatch> create(LibraryClass cls) = 0;

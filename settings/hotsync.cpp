@@ -2,7 +2,8 @@
 
 #include "hotsync_error.h"
 
-namespace zelvanta {
+namespace zelvanta
+{
 
 std::string_view libraryClassName(LibraryClass cls)
 {
@@ -63,7 +64,8 @@ std::string operationName(LibraryClass cls, std::int32_t dispId, CallKind kind)
     return std::string(libraryClassName(cls)) + " DISPID " + std::to_string(dispId);
 }
 
-namespace {
+namespace
+{
 
 std::int32_t asInt(const Value& v, const char* operation)
 {
@@ -147,15 +149,14 @@ std::string CreatorIdText(Dispatch& conduitData)
 
 std::string ConduitName(Dispatch& conduitData)
 {
-    return asText(call(conduitData, dispid::ConduitDataName, CallKind::PropertyGet),
-                  "ConduitName");
+    return asText(call(conduitData, dispid::ConduitDataName, CallKind::PropertyGet), "ConduitName");
 }
 
 SyncAction ReadPermanent(Dispatch& userData, std::int32_t& creatorId)
 {
-    return SyncAction(asInt(
-        callByRef(userData, dispid::UserDataPermanent, CallKind::PropertyGet, creatorId),
-        "ReadPermanent"));
+    return SyncAction(
+        asInt(callByRef(userData, dispid::UserDataPermanent, CallKind::PropertyGet, creatorId),
+              "ReadPermanent"));
 }
 
 void WritePermanent(Dispatch& userData, std::int32_t& creatorId, SyncAction action)

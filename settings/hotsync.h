@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
-namespace zelvanta {
+namespace zelvanta
+{
 
-namespace dispid {
+namespace dispid
+{
 inline constexpr std::int32_t UserManagerCount = 1;
 inline constexpr std::int32_t UserManagerUserId = 5;
 inline constexpr std::int32_t UserDataName = 1;

@@ -5,7 +5,8 @@
 #include <array>
 #include <utility>
 
-namespace zelvanta {
+namespace zelvanta
+{
 
 LibraryObjects LibraryObjects::create(Library& library)
 {
@@ -90,13 +91,13 @@ std::int32_t AddressKnownConduit(LibraryObjects& lib, int index, std::int32_t ex
         // Past the end now: the conduit was removed. Anything else goes on to the caller.
         if (index < ConduitCount(*lib.conduitManager))
             throw;
-        throw RosterChangedError("The HotSync conduits changed while this window was open: " +
-                                 row + " is no longer installed.");
+        throw RosterChangedError("The HotSync conduits changed while this window was open: " + row +
+                                 " is no longer installed.");
     }
     if (creatorId != expected)
-        throw RosterChangedError("The HotSync conduits changed while this window was open: " +
-                                 row + " is no longer at place " + std::to_string(index + 1) +
-                                 "; \"" + unpackCreatorId(creatorId) + "\" is there now.");
+        throw RosterChangedError("The HotSync conduits changed while this window was open: " + row +
+                                 " is no longer at place " + std::to_string(index + 1) + "; \"" +
+                                 unpackCreatorId(creatorId) + "\" is there now.");
     LoadConduit(*lib.conduitData, creatorId);
     return creatorId;
 }

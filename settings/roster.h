@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-namespace zelvanta {
+namespace zelvanta
+{
 
 inline constexpr std::size_t DisplayNameLength = 15;
 
@@ -56,7 +57,8 @@ std::string FitDisplayName(const std::string& name);
 std::int32_t AddressConduit(LibraryObjects& lib, int index);
 
 // The conduit at a row's index is no longer the one the row shows.
-class RosterChangedError : public HotSyncError {
+class RosterChangedError : public HotSyncError
+{
 public:
     using HotSyncError::HotSyncError;
 };

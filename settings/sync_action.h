@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-namespace zelvanta {
+namespace zelvanta
+{
 
 // A stored action code. Values outside the named ones can be read and are kept as they are.
 enum class SyncAction : std::int32_t {
@@ -15,9 +16,15 @@ enum class SyncAction : std::int32_t {
     DoNothing = 3,
 };
 
-constexpr std::int32_t code(SyncAction a) { return static_cast<std::int32_t>(a); }
+constexpr std::int32_t code(SyncAction a)
+{
+    return static_cast<std::int32_t>(a);
+}
 
 // True for the four codes that may be written (0 to 3).
-constexpr bool isWritable(SyncAction a) { return code(a) >= 0 && code(a) <= 3; }
+constexpr bool isWritable(SyncAction a)
+{
+    return code(a) >= 0 && code(a) <= 3;
+}
 
 } // namespace zelvanta

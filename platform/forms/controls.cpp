@@ -4,7 +4,8 @@
 #include <QFontDatabase>
 #include <QMouseEvent>
 
-namespace forms {
+namespace forms
+{
 
 void installFontSubstitutes()
 {
@@ -18,7 +19,8 @@ void installFontSubstitutes()
                                 QStringLiteral("DejaVu Sans")});
 }
 
-namespace {
+namespace
+{
 QFont designedFont(const QString& family, bool bold)
 {
     QFont f(family);
@@ -28,8 +30,14 @@ QFont designedFont(const QString& family, bool bold)
 }
 } // namespace
 
-QFont tahoma(bool bold) { return designedFont(QStringLiteral("Tahoma"), bold); }
-QFont msSansSerif(bool bold) { return designedFont(QStringLiteral("MS Sans Serif"), bold); }
+QFont tahoma(bool bold)
+{
+    return designedFont(QStringLiteral("Tahoma"), bold);
+}
+QFont msSansSerif(bool bold)
+{
+    return designedFont(QStringLiteral("MS Sans Serif"), bold);
+}
 
 TickBox::TickBox(QWidget* parent) : QCheckBox(parent)
 {

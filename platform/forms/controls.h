@@ -11,7 +11,8 @@
 #include <functional>
 #include <vector>
 
-namespace forms {
+namespace forms
+{
 
 enum class CheckState { Unchecked = 0, Checked = 1, Grayed = 2 };
 
@@ -22,7 +23,8 @@ void installFontSubstitutes();
 
 // A tick box with a grayed state that only the program sets: a user click toggles between
 // ticked and clear, and ticks a grayed box.
-class TickBox : public QCheckBox {
+class TickBox : public QCheckBox
+{
     Q_OBJECT
 public:
     explicit TickBox(QWidget* parent = nullptr);
@@ -34,7 +36,8 @@ protected:
 };
 
 // A label that shows its text as plain text and reports clicks.
-class ClickLabel : public QLabel {
+class ClickLabel : public QLabel
+{
     Q_OBJECT
 public:
     explicit ClickLabel(QWidget* parent = nullptr);
@@ -51,14 +54,16 @@ private:
 };
 
 // A clickable label drawn as a link: navy, underlined, hand pointer.
-class LinkLabel : public ClickLabel {
+class LinkLabel : public ClickLabel
+{
     Q_OBJECT
 public:
     explicit LinkLabel(QWidget* parent = nullptr);
 };
 
 // A push button whose caption wraps onto two lines when the button is two lines tall.
-class Button : public QPushButton {
+class Button : public QPushButton
+{
     Q_OBJECT
 public:
     explicit Button(const QString& caption, QWidget* parent = nullptr);
@@ -79,8 +84,8 @@ private:
 void copyLook(const QWidget* from, QWidget* to);
 
 // A row array: element 0 comes from the design, element i is stacked below element i-1.
-template <class T>
-class ControlArray {
+template <class T> class ControlArray
+{
 public:
     ControlArray() = default;
     explicit ControlArray(T* element0) { m_items.push_back(element0); }

@@ -6,9 +6,11 @@
 
 #include <exception>
 
-namespace forms {
+namespace forms
+{
 
-namespace {
+namespace
+{
 
 MessageHook& hook()
 {
@@ -32,7 +34,10 @@ void message(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 
 } // namespace
 
-void setMessageHook(MessageHook h) { hook() = std::move(h); }
+void setMessageHook(MessageHook h)
+{
+    hook() = std::move(h);
+}
 
 void showError(QWidget* parent, const QString& text)
 {

@@ -7,7 +7,8 @@
 
 class QWidget;
 
-namespace forms {
+namespace forms
+{
 
 // Shows `text` as plain text in a message box titled "Zelvanta".
 void showError(QWidget* parent, const QString& text);

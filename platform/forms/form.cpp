@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-namespace forms {
+namespace forms
+{
 
 Form::Form(const QString& name, const TwipsRect& client, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -39,7 +40,10 @@ QMargins Form::frame() const
     return {border, caption + border, border, border};
 }
 
-int Form::clientHeightTwips() const { return property("forms_clientHeightTwips").toInt(); }
+int Form::clientHeightTwips() const
+{
+    return property("forms_clientHeightTwips").toInt();
+}
 
 int Form::outerHeightTwips() const
 {
@@ -72,7 +76,10 @@ void Form::closeEvent(QCloseEvent* e)
         closeRequested(e);
 }
 
-void Form::closeBoxRequested(QCloseEvent* e) { closeRequested(e); }
+void Form::closeBoxRequested(QCloseEvent* e)
+{
+    closeRequested(e);
+}
 
 void Form::closeRequested(QCloseEvent* e)
 {

@@ -5,9 +5,11 @@
 
 #include <QWidget>
 
-namespace forms {
+namespace forms
+{
 
-class Form : public QWidget {
+class Form : public QWidget
+{
     Q_OBJECT
 public:
     // `name` is the window's name in the registry and its objectName.

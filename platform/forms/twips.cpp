@@ -6,9 +6,11 @@
 
 #include <cmath>
 
-namespace forms {
+namespace forms
+{
 
-namespace {
+namespace
+{
 
 constexpr auto TwipsProperty = "forms_twips";
 
@@ -34,11 +36,23 @@ double dpiY(const QWidget* w)
 
 } // namespace
 
-double twipsPerPixelX(const QWidget* w) { return 1440.0 / dpiX(w); }
-double twipsPerPixelY(const QWidget* w) { return 1440.0 / dpiY(w); }
+double twipsPerPixelX(const QWidget* w)
+{
+    return 1440.0 / dpiX(w);
+}
+double twipsPerPixelY(const QWidget* w)
+{
+    return 1440.0 / dpiY(w);
+}
 
-int toPixelsX(int twips, const QWidget* w) { return int(std::lround(twips / twipsPerPixelX(w))); }
-int toPixelsY(int twips, const QWidget* w) { return int(std::lround(twips / twipsPerPixelY(w))); }
+int toPixelsX(int twips, const QWidget* w)
+{
+    return int(std::lround(twips / twipsPerPixelX(w)));
+}
+int toPixelsY(int twips, const QWidget* w)
+{
+    return int(std::lround(twips / twipsPerPixelY(w)));
+}
 
 QRect toPixels(const TwipsRect& r, const QWidget* w)
 {

@@ -6,7 +6,8 @@
 
 class QWidget;
 
-namespace forms {
+namespace forms
+{
 
 struct TwipsRect {
     int left = 0;

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 
-namespace forms {
+namespace forms
+{
 
-namespace {
+namespace
+{
 
 struct Registry {
     std::map<QString, WindowFactory> factories;
@@ -37,7 +39,10 @@ QWidget* find(const QString& name)
     return it == registry().loaded.end() ? nullptr : it->second.data();
 }
 
-bool isLoaded(const QString& name) { return find(name) != nullptr; }
+bool isLoaded(const QString& name)
+{
+    return find(name) != nullptr;
+}
 
 QWidget* load(const QString& name)
 {

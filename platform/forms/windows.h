@@ -10,7 +10,8 @@
 #include <functional>
 #include <map>
 
-namespace forms {
+namespace forms
+{
 
 using WindowFactory = std::function<QWidget*()>;
 
@@ -29,8 +30,7 @@ QWidget* find(const QString& name);
 // Names of the loaded windows, in name order.
 QStringList loadedWindows();
 
-template <class T>
-T* find(const QString& name)
+template <class T> T* find(const QString& name)
 {
     return qobject_cast<T*>(find(name));
 }

@@ -19,7 +19,8 @@ using forms::CheckState;
 Q_DECLARE_METATYPE(std::vector<std::string>)
 Q_DECLARE_METATYPE(CheckState)
 
-namespace {
+namespace
+{
 
 std::vector<std::string> texts(std::initializer_list<const char*> list)
 {
@@ -28,7 +29,8 @@ std::vector<std::string> texts(std::initializer_list<const char*> list)
 
 } // namespace
 
-class TestSimple : public QObject {
+class TestSimple : public QObject
+{
     Q_OBJECT
 
 private:
@@ -48,8 +50,7 @@ private:
     {
         return s->findChild<forms::ClickLabel*>(QStringLiteral("Label1_%1").arg(i));
     }
-    template <class T = forms::Button>
-    T* child(Simple* s, const char* name)
+    template <class T = forms::Button> T* child(Simple* s, const char* name)
     {
         return s->findChild<T*>(QLatin1String(name));
     }
@@ -108,7 +109,8 @@ private Q_SLOTS:
         QTest::newRow("handheld overwrites") << 2 << -1 << CheckState::Grayed << none;
         QTest::newRow("do nothing") << 3 << -1 << CheckState::Unchecked << none;
         QTest::newRow("next-sync overrides permanent") << 3 << 0 << CheckState::Checked << none;
-        QTest::newRow("pending overwrite grays a ticked row") << 0 << 2 << CheckState::Grayed << none;
+        QTest::newRow("pending overwrite grays a ticked row")
+            << 0 << 2 << CheckState::Grayed << none;
         QTest::newRow("stray values change nothing") << 7 << -5 << CheckState::Unchecked << none;
     }
     void loadShowsStoredActions()
@@ -127,7 +129,8 @@ private Q_SLOTS:
 
     void loadNamesRowsAndCallsInOrder()
     {
-        lib.conduits = {{"date", "Datebook Conduit", 0, -1}, {"xyz1", "A & <b>Bold</b> name!", 3, -1}};
+        lib.conduits = {{"date", "Datebook Conduit", 0, -1},
+                        {"xyz1", "A & <b>Bold</b> name!", 3, -1}};
         Simple* s = load();
         QCOMPARE(s->conduitCount(), 2);
         QCOMPARE(label(s, 0)->text(), QStringLiteral("Date Book      "));
@@ -221,8 +224,8 @@ private Q_SLOTS:
         forms::show(QStringLiteral("FrmInfo"));
         QTest::mouseClick(label(s, 0), Qt::LeftButton);
         QTest::mouseClick(label(s, 1), Qt::LeftButton);
-        child<forms::TickBox>(s, "isPerm")->setState(permanent ? CheckState::Checked
-                                                               : CheckState::Unchecked);
+        child<forms::TickBox>(s, "isPerm")
+            ->setState(permanent ? CheckState::Checked : CheckState::Unchecked);
         lib.clearCalls();
 
         QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
@@ -403,13 +406,12 @@ private Q_SLOTS:
         QTest::addColumn<std::vector<std::string>>("writes");
         QTest::addColumn<QStringList>("rowsAfter");
         QTest::newRow("middle removed")
-            << "remove bbbb" << texts({"WriteNextSync(&aaaa, 3)"})
-            << QStringList{"aaaa", "cccc"};
+            << "remove bbbb" << texts({"WriteNextSync(&aaaa, 3)"}) << QStringList{"aaaa", "cccc"};
         QTest::newRow("last removed")
             << "remove cccc" << texts({"WriteNextSync(&aaaa, 3)", "WriteNextSync(&bbbb, 0)"})
             << QStringList{"aaaa", "bbbb"};
-        QTest::newRow("reordered") << "swap" << std::vector<std::string>{}
-                                   << QStringList{"cccc", "bbbb", "aaaa"};
+        QTest::newRow("reordered")
+            << "swap" << std::vector<std::string>{} << QStringList{"cccc", "bbbb", "aaaa"};
     }
     void okStopsWhenRosterChanged()
     {
@@ -431,7 +433,8 @@ private Q_SLOTS:
         QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
         QCOMPARE(lib.writeTexts(), writes);
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages.front().contains(QStringLiteral("changed")), qPrintable(messages.front()));
+        QVERIFY2(messages.front().contains(QStringLiteral("changed")),
+                 qPrintable(messages.front()));
         QVERIFY(s->isVisible());
         QStringList rows;
         for (int i = 0; i < s->conduitCount(); ++i)
