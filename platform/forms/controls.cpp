@@ -135,7 +135,9 @@ void Button::wrap()
     QString plain = m_caption;
     plain.remove(QLatin1Char('&'));
     const int room = width() - 8;
-    if (height() >= 2 * fm.height() + 4 && fm.horizontalAdvance(plain) > room) {
+    // Before the button is placed its size means nothing.
+    const bool placed = testAttribute(Qt::WA_Resized);
+    if (placed && height() >= 2 * fm.height() + 4 && fm.horizontalAdvance(plain) > room) {
         // Break at the space that leaves the longer line shortest.
         int best = -1;
         int bestWidth = INT_MAX;
