@@ -17,7 +17,8 @@
 using namespace zelvanta;
 using namespace zelvanta::palmcntl;
 
-namespace {
+namespace
+{
 
 constexpr int UsageError = 2;
 constexpr int Failure = 1;
@@ -53,27 +54,35 @@ QString actionName(std::int32_t code)
     return QStringLiteral("action %1").arg(code);
 }
 
-const StoredConduit& findConduit(const Snapshot& s, const QString& creator)
+// Like the library's own errors: what failed, and on which file.
+[[noreturn]] void fail(const HotSyncStore& store, const QString& what)
+{
+    throw HotSyncError(
+        QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(store.path()), what).toStdString());
+}
+
+const StoredConduit& findConduit(const HotSyncStore& store, const Snapshot& s,
+                                 const QString& creator)
 {
     if (HotSyncStore::isValidCreator(creator)) {
         const auto it = s.conduitIndex.find(packCreatorId(creator.toLatin1().toStdString()));
         if (it != s.conduitIndex.end())
             return s.conduits[*it];
     }
-    throw HotSyncError(QStringLiteral("no conduit with creator ID \"%1\"").arg(creator).toStdString());
+    fail(store, QStringLiteral("no conduit with creator ID \"%1\"").arg(creator));
 }
 
-std::int32_t firstUser(const Snapshot& s)
+std::int32_t firstUser(const HotSyncStore& store, const Snapshot& s)
 {
     if (s.users.isEmpty())
-        throw HotSyncError("the HotSync configuration lists no desktop user");
+        fail(store, QStringLiteral("the HotSync configuration lists no desktop user"));
     return s.users.front().id;
 }
 
 void list(HotSyncStore& store)
 {
     const Snapshot s = store.snapshot();
-    const std::int32_t user = firstUser(s);
+    const std::int32_t user = firstUser(store, s);
     for (const StoredConduit& c : s.conduits) {
         out() << c.creator << '\t' << store.action(user, c.creatorId, ActionKind::Permanent) << '\t'
               << store.action(user, c.creatorId, ActionKind::NextSync) << '\t' << c.name << '\n';
@@ -83,7 +92,7 @@ void list(HotSyncStore& store)
 void sync(HotSyncStore& store)
 {
     const Snapshot s = store.snapshot();
-    const std::int32_t user = firstUser(s);
+    const std::int32_t user = firstUser(store, s);
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
     QString lines;
     for (const StoredConduit& c : s.conduits) {
@@ -92,7 +101,8 @@ void sync(HotSyncStore& store)
             applied = store.action(user, c.creatorId, ActionKind::Permanent);
         if (applied == -1)
             applied = 0;
-        lines += QStringLiteral("%1\t%2\t%3\t%4\n").arg(stamp, c.creator, actionName(applied), c.name);
+        lines +=
+            QStringLiteral("%1\t%2\t%3\t%4\n").arg(stamp, c.creator, actionName(applied), c.name);
     }
     // The log first: if clearing fails afterwards, the record of the HotSync is still there.
     QFile log(store.logPath());
@@ -132,8 +142,8 @@ void run(const QStringList& args, HotSyncStore& store)
     } else if (command == QLatin1String("add")) {
         expect(2);
         if (!HotSyncStore::isValidCreator(args[1]))
-            throw Usage{QStringLiteral("CREATOR must be exactly four characters, not \"%1\"")
-                            .arg(args[1])};
+            throw Usage{
+                QStringLiteral("CREATOR must be exactly four characters, not \"%1\"").arg(args[1])};
         store.addConduit(args[1], args[2]);
     } else if (command == QLatin1String("remove")) {
         expect(1);
@@ -149,7 +159,7 @@ void run(const QStringList& args, HotSyncStore& store)
             throw Usage{QStringLiteral("the action must be \"permanent\" or \"next\"")};
         const std::int32_t value = parseValue(args[3]);
         const Snapshot s = store.snapshot();
-        store.setAction(firstUser(s), findConduit(s, args[1]).creatorId, kind, value);
+        store.setAction(firstUser(store, s), findConduit(store, s, args[1]).creatorId, kind, value);
     } else if (command == QLatin1String("sync")) {
         expect(0);
         sync(store);

@@ -11,9 +11,11 @@
 
 #include <sys/stat.h>
 
-namespace zelvanta::palmcntl {
+namespace zelvanta::palmcntl
+{
 
-namespace {
+namespace
+{
 
 constexpr auto UsersGroup = "users";
 constexpr auto ConduitsGroup = "conduits";
@@ -60,7 +62,7 @@ Snapshot HotSyncStore::defaultDesktop()
     s.users.push_back({1, QStringLiteral("HotSync User")});
     const std::pair<const char*, const char*> conduits[] = {
         {"date", "Datebook Conduit"}, {"addr", "Address Conduit"}, {"todo", "ToDo Conduit"},
-        {"memo", "Memo Pad Conduit"}, {"npad", "Note Pad"},         {"exps", "Expense"},
+        {"memo", "Memo Pad Conduit"}, {"npad", "Note Pad"},        {"exps", "Expense"},
         {"inst", "Install"},          {"psys", "System"},
     };
     for (const auto& [creator, name] : conduits) {
@@ -76,31 +78,51 @@ QString HotSyncStore::actionKey(std::int32_t userId, std::int32_t creatorId, Act
     return QStringLiteral("actions/%1/%2/%3")
         .arg(userId)
         .arg(static_cast<quint32>(creatorId), 8, 16, QLatin1Char('0'))
-        .arg(kind == ActionKind::Permanent ? QStringLiteral("permanent")
-                                           : QStringLiteral("next"));
+        .arg(kind == ActionKind::Permanent ? QStringLiteral("permanent") : QStringLiteral("next"));
 }
 
 void HotSyncStore::fail(const QString& what) const
 {
-    throw HotSyncError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), what)
-                           .toStdString());
+    throw HotSyncError(
+        QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), what).toStdString());
 }
 
 HotSyncStore::FileStamp HotSyncStore::stamp() const
 {
     FileStamp f;
-    struct stat st{};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
         return f;
     f.exists = true;
     f.size = st.st_size;
     f.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    f.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     f.inode = st.st_ino;
     return f;
 }
 
-Snapshot HotSyncStore::parse(QSettings& settings) const
+Snapshot HotSyncStore::parse(QSettings& settings, const FileStamp& before) const
 {
+    // QSettings keeps one parsed copy of a file per process and tells only the first reader
+    // that it did not parse; later readers get what it understood. So the verdict on a file is
+    // kept here, for as long as the file stays the same.
+    static QHash<QString, std::pair<FileStamp, std::string>> unparsable;
+    const auto known = unparsable.constFind(m_path);
+    if (known != unparsable.cend() && known->first == before)
+        throw HotSyncError(known->second);
+    try {
+        return parseSettings(settings);
+    } catch (const HotSyncError& e) {
+        unparsable.insert(m_path, {before, e.what()});
+        throw;
+    }
+}
+
+Snapshot HotSyncStore::parseSettings(QSettings& settings) const
+{
+    // Sections are parsed when first read, and only then report their errors.
+    settings.allKeys();
     switch (settings.status()) {
     case QSettings::NoError:
         break;
@@ -175,7 +197,7 @@ const Snapshot& HotSyncStore::snapshot()
         if (!QFileInfo(m_path).isFile())
             fail(QStringLiteral("cannot read the HotSync configuration (not a file)"));
         QSettings settings(m_path, QSettings::IniFormat);
-        m_snapshot = parse(settings);
+        m_snapshot = parse(settings, now);
     }
     m_stamp = now;
     return m_snapshot;
@@ -200,10 +222,11 @@ void HotSyncStore::update(const std::function<void(QSettings&, const Snapshot&)>
     if (structural && !editLock.lock())
         fail(QStringLiteral("cannot lock the HotSync configuration for editing"));
 
+    const FileStamp before = stamp();
     QSettings settings(m_path, QSettings::IniFormat);
     // Never write over a file that cannot be read: QSettings would keep only what it understood.
     const bool existed = QFileInfo::exists(m_path);
-    const Snapshot current = existed ? parse(settings) : defaultDesktop();
+    const Snapshot current = existed ? parse(settings, before) : defaultDesktop();
     if (!existed) {
         // First write: the default desktop becomes the file.
         settings.beginWriteArray(UsersGroup, int(current.users.size()));
@@ -221,7 +244,15 @@ void HotSyncStore::update(const std::function<void(QSettings&, const Snapshot&)>
         }
         settings.endArray();
     }
-    change(settings, current);
+    try {
+        change(settings, current);
+    } catch (...) {
+        // QSettings writes on destruction: a refused first change must not leave the default
+        // desktop behind as a new file. (The changes themselves refuse before they set anything.)
+        if (!existed)
+            settings.clear();
+        throw;
+    }
     settings.sync();
     if (settings.status() != QSettings::NoError)
         fail(QStringLiteral("cannot write the HotSync configuration"));

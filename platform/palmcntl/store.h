@@ -11,7 +11,8 @@
 
 class QSettings;
 
-namespace zelvanta::palmcntl {
+namespace zelvanta::palmcntl
+{
 
 enum class ActionKind { Permanent, NextSync };
 
@@ -35,7 +36,8 @@ struct Snapshot {
     bool fromFile = false;
 };
 
-class HotSyncStore {
+class HotSyncStore
+{
 public:
     // Defaults to $XDG_CONFIG_HOME/hotsync/hotsync.ini (~/.config where unset).
     explicit HotSyncStore(QString path = defaultPath());
@@ -73,11 +75,14 @@ private:
         bool exists = false;
         qint64 size = 0;
         qint64 mtimeNs = 0;
+        qint64 ctimeNs = 0; // also moves when only the mode changes
         quint64 inode = 0;
         bool operator==(const FileStamp&) const = default;
     };
     FileStamp stamp() const;
-    Snapshot parse(QSettings& settings) const;
+    // `before` is the file's stamp taken before `settings` read it.
+    Snapshot parse(QSettings& settings, const FileStamp& before) const;
+    Snapshot parseSettings(QSettings& settings) const;
     [[noreturn]] void fail(const QString& what) const;
 
     QString m_path;

@@ -1,0 +1,287 @@
+// hotsyncctl, the HotSync side of the stand-in library, run as a program.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+const QStringList defaultList{
+    "date\t-1\t-1\tDatebook Conduit", "addr\t-1\t-1\tAddress Conduit", "todo\t-1\t-1\tToDo Conduit",
+    "memo\t-1\t-1\tMemo Pad Conduit", "npad\t-1\t-1\tNote Pad",        "exps\t-1\t-1\tExpense",
+    "inst\t-1\t-1\tInstall",          "psys\t-1\t-1\tSystem",
+};
+
+// The default list with the line of `creator` replaced (or dropped when `line` is empty).
+QStringList defaultsWith(const QString& creator, const QString& line)
+{
+    QStringList out;
+    for (const QString& l : defaultList) {
+        if (!l.startsWith(creator + '\t'))
+            out << l;
+        else if (!line.isEmpty())
+            out << line;
+    }
+    return out;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace
+
+class TestHotSyncCtl : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void commands_data();
+    void commands();
+    void sync();
+    void emptyLog();
+    void failureLeavesFile_data();
+    void failureLeavesFile();
+
+private:
+    Result run(const QStringList& args);
+    QStringList lines(const QString& text) { return text.split('\n', Qt::SkipEmptyParts); }
+    QString configPath() const { return m_dir->path() + QStringLiteral("/hotsync/hotsync.ini"); }
+    QString logPath() const { return m_dir->path() + QStringLiteral("/hotsync/hotsync.log"); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestHotSyncCtl::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->path()));
+}
+
+Result TestHotSyncCtl::run(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(HOTSYNCCTL), args);
+    Result r;
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void TestHotSyncCtl::commands_data()
+{
+    QTest::addColumn<QList<QStringList>>("setup");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::addColumn<QStringList>("listAfter");
+
+    using Steps = QList<QStringList>;
+    const QString usage = "Usage:";
+
+    QTest::newRow("list") << Steps{} << QStringList{"list"} << 0 << "" << defaultList;
+    QTest::newRow("add") << Steps{} << QStringList{"add", "abcd", "Extra Conduit"} << 0 << ""
+                         << defaultList + QStringList{"abcd\t-1\t-1\tExtra Conduit"};
+    QTest::newRow("add 3 characters") << Steps{} << QStringList{"add", "abc", "X"} << 2
+                                      << "CREATOR must be exactly four characters" << defaultList;
+    QTest::newRow("add 5 characters")
+        << Steps{} << QStringList{"add", "abcde", "X"} << 2 << usage << defaultList;
+    QTest::newRow("add without name")
+        << Steps{} << QStringList{"add", "abcd"} << 2 << "takes 2 argument(s)" << defaultList;
+    QTest::newRow("add twice") << Steps{} << QStringList{"add", "memo", "Again"} << 1
+                               << "already installed" << defaultList;
+    QTest::newRow("remove") << Steps{} << QStringList{"remove", "npad"} << 0 << ""
+                            << defaultsWith("npad", "");
+    QTest::newRow("remove unknown") << Steps{} << QStringList{"remove", "zzzz"} << 1
+                                    << "no conduit with creator ID \"zzzz\"" << defaultList;
+    QTest::newRow("re-added conduit starts unset")
+        << Steps{{"set", "memo", "permanent", "2"}, {"remove", "memo"}}
+        << QStringList{"add", "memo", "Back"} << 0 << ""
+        << defaultsWith("memo", "") + QStringList{"memo\t-1\t-1\tBack"};
+    QTest::newRow("set permanent 7") << Steps{} << QStringList{"set", "memo", "permanent", "7"} << 0
+                                     << "" << defaultsWith("memo", "memo\t7\t-1\tMemo Pad Conduit");
+    QTest::newRow("set next -1") << Steps{{"set", "todo", "next", "2"}}
+                                 << QStringList{"set", "todo", "next", "-1"} << 0 << ""
+                                 << defaultsWith("todo", "todo\t-1\t-1\tToDo Conduit");
+    QTest::newRow("set int32 limits")
+        << Steps{{"set", "addr", "permanent", "-2147483648"}}
+        << QStringList{"set", "addr", "next", "2147483647"} << 0 << ""
+        << defaultsWith("addr", "addr\t-2147483648\t2147483647\tAddress Conduit");
+    QTest::newRow("set beyond int32") << Steps{} << QStringList{"set", "memo", "next", "2147483648"}
+                                      << 2 << "VALUE must be a 32-bit integer" << defaultList;
+    QTest::newRow("set non-integer") << Steps{} << QStringList{"set", "memo", "next", "sync"} << 2
+                                     << "VALUE must be a 32-bit integer" << defaultList;
+    QTest::newRow("set fraction") << Steps{} << QStringList{"set", "memo", "next", "1.5"} << 2
+                                  << usage << defaultList;
+    QTest::newRow("set unknown kind") << Steps{} << QStringList{"set", "memo", "later", "1"} << 2
+                                      << "\"permanent\" or \"next\"" << defaultList;
+    QTest::newRow("set without value") << Steps{} << QStringList{"set", "memo", "next"} << 2
+                                       << "takes 3 argument(s)" << defaultList;
+    QTest::newRow("set unknown conduit") << Steps{} << QStringList{"set", "zzzz", "next", "1"} << 1
+                                         << "no conduit with creator ID \"zzzz\"" << defaultList;
+    QTest::newRow("unknown command") << Steps{} << QStringList{"frobnicate"} << 2
+                                     << "unknown command \"frobnicate\"" << defaultList;
+    QTest::newRow("no command") << Steps{} << QStringList{} << 2 << "a command is missing"
+                                << defaultList;
+    QTest::newRow("list with argument")
+        << Steps{} << QStringList{"list", "memo"} << 2 << usage << defaultList;
+}
+
+void TestHotSyncCtl::commands()
+{
+    QFETCH(QList<QStringList>, setup);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stderrHas);
+    QFETCH(QStringList, listAfter);
+
+    for (const QStringList& step : setup) {
+        const Result r = run(step);
+        QVERIFY2(r.exitCode == 0, qPrintable(step.join(' ') + ": " + r.err));
+    }
+    const QByteArray before = readBytes(configPath());
+
+    const Result r = run(args);
+    QVERIFY2(r.exitCode == exitCode,
+             qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.err)));
+    QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
+    if (exitCode == 2)
+        QVERIFY2(r.err.contains("Usage:"), qPrintable(r.err));
+    if (exitCode == 1) // failures name the file they concern
+        QVERIFY2(r.err.contains(configPath()), qPrintable(r.err));
+    if (exitCode != 0) {
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(readBytes(configPath()), before);
+        QCOMPARE(QFileInfo::exists(configPath()), !setup.isEmpty());
+    }
+
+    const Result list = run({"list"});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(lines(list.out), listAfter);
+    if (args == QStringList{"list"})
+        QCOMPARE(r.out, listAfter.join('\n') + '\n');
+}
+
+void TestHotSyncCtl::sync()
+{
+    const QList<QStringList> setup{
+        {"set", "date", "permanent", "3"}, {"set", "date", "next", "2"},
+        {"set", "addr", "permanent", "3"}, {"set", "todo", "permanent", "2"},
+        {"set", "memo", "next", "1"},      {"set", "npad", "next", "7"},
+        {"set", "exps", "permanent", "0"}, {"set", "exps", "next", "3"},
+    };
+    for (const QStringList& step : setup)
+        QCOMPARE(run(step).exitCode, 0);
+
+    // Applied: next-sync if set, else permanent, else Synchronize.
+    const QStringList firstApplied{
+        "date\tHandheld overwrites Desktop\tDatebook Conduit",
+        "addr\tDo nothing\tAddress Conduit",
+        "todo\tHandheld overwrites Desktop\tToDo Conduit",
+        "memo\tDesktop overwrites Handheld\tMemo Pad Conduit",
+        "npad\taction 7\tNote Pad",
+        "exps\tDo nothing\tExpense",
+        "inst\tSynchronize\tInstall",
+        "psys\tSynchronize\tSystem",
+    };
+    const QStringList secondApplied{
+        "date\tDo nothing\tDatebook Conduit",
+        "addr\tDo nothing\tAddress Conduit",
+        "todo\tHandheld overwrites Desktop\tToDo Conduit",
+        "memo\tSynchronize\tMemo Pad Conduit",
+        "npad\tSynchronize\tNote Pad",
+        "exps\tSynchronize\tExpense",
+        "inst\tSynchronize\tInstall",
+        "psys\tSynchronize\tSystem",
+    };
+
+    QStringList log;
+    for (const QStringList& expected : {firstApplied, secondApplied}) {
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+        const Result r = run({"sync"});
+        const QDateTime end = QDateTime::currentDateTime().addSecs(1);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+        QStringList applied;
+        for (const QString& line : lines(r.out)) {
+            const qsizetype tab = line.indexOf('\t');
+            const QDateTime stamp = QDateTime::fromString(line.left(tab), Qt::ISODate);
+            QVERIFY2(stamp.isValid() && stamp >= start && stamp <= end, qPrintable(line));
+            applied << line.mid(tab + 1);
+        }
+        QCOMPARE(applied, expected);
+        log << lines(r.out);
+
+        // Every next-sync action is used up; permanent ones stay.
+        const Result list = run({"list"});
+        QCOMPARE(lines(list.out),
+                 (QStringList{"date\t3\t-1\tDatebook Conduit", "addr\t3\t-1\tAddress Conduit",
+                              "todo\t2\t-1\tToDo Conduit", "memo\t-1\t-1\tMemo Pad Conduit",
+                              "npad\t-1\t-1\tNote Pad", "exps\t0\t-1\tExpense",
+                              "inst\t-1\t-1\tInstall", "psys\t-1\t-1\tSystem"}));
+    }
+
+    const Result r = run({"log"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(lines(r.out), log);
+    QCOMPARE(lines(QString::fromUtf8(readBytes(logPath()))), log);
+}
+
+void TestHotSyncCtl::emptyLog()
+{
+    const Result r = run({"log"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QString());
+    QVERIFY(!QFileInfo::exists(logPath()));
+}
+
+void TestHotSyncCtl::failureLeavesFile_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("list") << QStringList{"list"};
+    QTest::newRow("set") << QStringList{"set", "memo", "next", "0"};
+    QTest::newRow("add") << QStringList{"add", "abcd", "New"};
+    QTest::newRow("remove") << QStringList{"remove", "memo"};
+    QTest::newRow("sync") << QStringList{"sync"};
+}
+
+void TestHotSyncCtl::failureLeavesFile()
+{
+    QFETCH(QStringList, args);
+    const QByteArray corrupt = "[conduits]\n1\\creator=memo\n1\\name=Memo\nsize=1\n\n"
+                               "[users\n1\\id=1\nsize=1\n";
+    QVERIFY(QDir().mkpath(QFileInfo(configPath()).absolutePath()));
+    QFile f(configPath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(corrupt);
+    f.close();
+
+    const Result r = run(args);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(configPath()), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(readBytes(configPath()), corrupt);
+    QVERIFY(!QFileInfo::exists(logPath())); // no HotSync took place
+}
+
+QTEST_GUILESS_MAIN(TestHotSyncCtl)
+#include "tst_hotsyncctl.moc"
