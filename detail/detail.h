@@ -1,0 +1,8 @@
+// The Advanced, Information and About windows, reached by name.
+#pragma once
+
+#include "dispatch.h"
+
+// Declares "FrmAdv", "FrmInfo" and "FrmAbout"; the two that list conduits create their own
+// library objects from `library` on every load, so it must outlive the windows.
+void registerDetailWindows(zelvanta::Library& library);

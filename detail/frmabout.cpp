@@ -1,0 +1,133 @@
+#include "frmabout.h"
+
+#include "windows.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QUrl>
+#include <QVersionNumber>
+
+namespace
+{
+
+const QStringList& instructions()
+{
+    static const QStringList lines{
+        QStringLiteral("   Instructions:"),
+        QStringLiteral("   1. Check the conduits you want to synchronize."),
+        QStringLiteral("   2. Press OK."),
+        QStringLiteral("   3. Synchronize your handheld."),
+        QString(),
+        // The two links lie over the ends of these lines.
+        QStringLiteral("   For detailed instructions, go to "),
+        QString(),
+        QStringLiteral("   Send feedback to the "),
+    };
+    return lines;
+}
+
+void blackText(QLabel* label)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(p);
+}
+
+} // namespace
+
+FrmAbout::FrmAbout() : forms::Form(QStringLiteral("FrmAbout"), {1815, 2100, 5730, 3555})
+{
+    // A fixed dialog that stays out of the task bar.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+    setFont(forms::msSansSerif());
+    buildControls();
+
+    const QString title = QCoreApplication::applicationName();
+    const QVersionNumber version =
+        QVersionNumber::fromString(QCoreApplication::applicationVersion());
+    setWindowTitle(QStringLiteral("About ") + title);
+    lblVersion->setText(QStringLiteral("Version %1.%2.%3")
+                            .arg(version.majorVersion())
+                            .arg(version.minorVersion())
+                            .arg(version.microVersion()));
+    lblTitle->setText(title);
+    lblDescription->setText(instructions().join(QStringLiteral("\r\n")));
+}
+
+QUrl FrmAbout::homePage()
+{
+    return QUrl(QStringLiteral(ZELVANTA_HOME_PAGE));
+}
+
+QUrl FrmAbout::feedbackMail()
+{
+    return QUrl(QStringLiteral("mailto:") + QStringLiteral(ZELVANTA_FEEDBACK_ADDRESS));
+}
+
+void FrmAbout::buildControls()
+{
+    auto label = [this](const char* name, const QString& text, forms::TwipsRect r) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setText(text);
+        forms::place(l, r);
+        return l;
+    };
+    auto link = [this](const char* name, const QString& text, forms::TwipsRect r) {
+        auto* l = new forms::LinkLabel(this);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setText(text);
+        forms::place(l, r);
+        return l;
+    };
+
+    picIcon = new QLabel(this);
+    picIcon->setObjectName(QStringLiteral("picIcon"));
+    forms::place(picIcon, {240, 240, 540, 540});
+    picIcon->setPixmap(QApplication::windowIcon().pixmap(picIcon->size()));
+
+    lblTitle = label("lblTitle", QString(), {1050, 240, 885, 240});
+    blackText(lblTitle);
+    Label2 = label("Label2", QStringLiteral("by the Zelvanta developers"), {1080, 480, 2895, 255});
+    lblVersion = label("lblVersion", QString(), {1050, 780, 3885, 225});
+    lblDescription = label("lblDescription", QString(), {930, 1125, 4005, 1650});
+    lblDescription->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    blackText(lblDescription);
+
+    // Made after the description, so they lie in front of it.
+    Label1 = link("Label1", QStringLiteral("Zelvanta Home Page"), {3240, 2130, 1605, 226});
+    Label3 = link("Label3", QStringLiteral("author e-mail"), {2640, 2520, 1605, 225});
+
+    cmdOK = new forms::Button(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    forms::place(cmdOK, {4245, 3120, 1260, 345});
+    cmdOK->setFocus();
+
+    connect(Label1, &forms::ClickLabel::clicked, this,
+            [] { QDesktopServices::openUrl(homePage()); });
+    connect(Label3, &forms::ClickLabel::clicked, this,
+            [] { QDesktopServices::openUrl(feedbackMail()); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { forms::unload(objectName()); });
+}
+
+void FrmAbout::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+            cmdOK->click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    forms::Form::keyPressEvent(e);
+}

@@ -1,0 +1,36 @@
+// The About window: title, version, short instructions, and links to the home page and author.
+#pragma once
+
+#include "controls.h"
+#include "form.h"
+
+#include <QLabel>
+#include <QUrl>
+
+class FrmAbout : public forms::Form
+{
+    Q_OBJECT
+public:
+    // Runs the load: caption, title and version from the application record.
+    FrmAbout();
+
+    // Where the two links lead.
+    static QUrl homePage();
+    static QUrl feedbackMail();
+
+protected:
+    // OK is both the default and the cancel button: Enter and Esc press it.
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void buildControls();
+
+    QLabel* picIcon = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblDescription = nullptr;
+    forms::LinkLabel* Label1 = nullptr;
+    forms::LinkLabel* Label3 = nullptr;
+    forms::Button* cmdOK = nullptr;
+};

@@ -1,0 +1,248 @@
+#include "frmadv.h"
+
+#include "errors.h"
+#include "hotsync.h"
+#include "windows.h"
+
+using namespace zelvanta;
+
+namespace
+{
+
+constexpr int DesignedRows = 11;
+
+const QStringList& actionEntries()
+{
+    // In the order of the action codes: an entry's index is the code it stands for.
+    static const QStringList entries{
+        QStringLiteral("Synchronize"), QStringLiteral("Desktop overwrites Handheld"),
+        QStringLiteral("Handheld overwrites Desktop"), QStringLiteral("Do nothing")};
+    return entries;
+}
+
+// The list entry of a stored action; a code the list has no entry for selects nothing.
+int entryOf(SyncAction action)
+{
+    return isWritable(action) ? code(action) : -1;
+}
+
+const QString AllDefault = QStringLiteral("&All Default");
+const QString NothingDefault = QStringLiteral("&Nothing Default");
+
+QString warning(const char* side)
+{
+    return QStringLiteral("Warning!\nAll the data on your %1 will be overwritten!!")
+        .arg(QLatin1String(side));
+}
+
+QString trimmed(const std::string& displayName)
+{
+    return QString::fromStdString(displayName).trimmed();
+}
+
+} // namespace
+
+FrmAdv::FrmAdv(Library& library)
+    : forms::Form(QStringLiteral("FrmAdv"), {705, 2025, 6840, 5970}),
+      m_lib(LibraryObjects::create(library))
+{
+    setWindowTitle(QStringLiteral("Zelvanta - Advanced"));
+    setFont(forms::tahoma());
+    buildControls();
+    loadRows();
+    fit();
+}
+
+void FrmAdv::buildControls()
+{
+    auto label = [this](const char* name, const QString& text, forms::TwipsRect r) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->setText(text);
+        forms::place(l, r);
+        return l;
+    };
+    auto panel = [&label](const char* name, const QString& text, forms::TwipsRect r) {
+        QLabel* l = label(name, text, r);
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        return l;
+    };
+    auto button = [this](const char* name, const QString& caption, int left, int top) {
+        auto* b = new forms::Button(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        forms::place(b, {left, top, 975, 495});
+        return b;
+    };
+
+    // Created back to front: the red panel lies over the actions panel, the buttons over both.
+    lblActions = panel("lblActions", QStringLiteral("Actions"), {5400, 960, 1215, 3015});
+    Label3 = panel("Label3", QStringLiteral("Advanced"), {5400, 2400, 1215, 1575});
+    QPalette red = Label3->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    Label3->setPalette(red);
+    Label3->setAutoFillBackground(true);
+
+    QLabel* name = label("Label1_0", QString(), {360, 645, 1335, 315});
+    name->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    name->setWordWrap(false);
+    Label1.reset(name);
+
+    auto* combo = new QComboBox(this);
+    combo->setObjectName(QStringLiteral("Combo1_0"));
+    combo->setEditable(false);
+    combo->addItems(actionEntries());
+    combo->setCurrentIndex(-1);
+    forms::place(combo, {1920, 600, 2655, 315});
+    Combo1.reset(combo);
+
+    auto* check = new QCheckBox(this);
+    check->setObjectName(QStringLiteral("Check1_0"));
+    check->setAccessibleName(QStringLiteral("Set as Default"));
+    forms::place(check, {4800, 600, 375, 315});
+    Check1.reset(check);
+
+    Label2 = label("Label2", QStringLiteral("Set as Default"), {4680, 120, 735, 375});
+
+    BtnInfo = button("BtnInfo", QStringLiteral("&Info"), 5520, 240);
+    BtnSync = button("BtnSync", QStringLiteral("&Sync all"), 5520, 1200);
+    BtnNoth = button("BtnNoth", QStringLiteral("Do &Nothing"), 5520, 1800);
+    btnRstrHH = button("btnRstrHH", QStringLiteral("Overwrite &Handheld"), 5520, 2640);
+    BtnRstrPC = button("BtnRstrPC", QStringLiteral("Overwrite &Desktop"), 5520, 3360);
+    BtnAll = button("BtnAll", AllDefault, 5520, 4080);
+    BtnSimple = button("BtnSimple", QStringLiteral("Simple"), 5520, 4800);
+    BtnCancel = button("BtnCancel", QStringLiteral("&Cancel"), 5520, 5400);
+    BtnOK = button("BtnOK", QStringLiteral("&Ok"), 3000, 5400);
+    BtnOK->setFont(forms::tahoma(true));
+    BtnOK->setDefault(true);
+
+    Label4 = panel("Label4", QString(), {120, 4920, 2775, 735});
+    Label4->setFont(forms::tahoma(true));
+    QPalette warn = Label4->palette();
+    warn.setColor(QPalette::WindowText, Qt::red);
+    Label4->setPalette(warn);
+
+    connect(BtnInfo, &QPushButton::clicked, this, [this] { run([] { forms::show("FrmInfo"); }); });
+    connect(BtnSync, &QPushButton::clicked, this,
+            [this] { selectAll(SyncAction::Synchronize, QString()); });
+    connect(BtnNoth, &QPushButton::clicked, this,
+            [this] { selectAll(SyncAction::DoNothing, QString()); });
+    connect(btnRstrHH, &QPushButton::clicked, this,
+            [this] { selectAll(SyncAction::DesktopOverwritesHandheld, warning("HANDHELD")); });
+    connect(BtnRstrPC, &QPushButton::clicked, this,
+            [this] { selectAll(SyncAction::HandheldOverwritesDesktop, warning("DESKTOP")); });
+    connect(BtnAll, &QPushButton::clicked, this, [this] { allDefault(); });
+    connect(BtnSimple, &QPushButton::clicked, this, [this] { run([this] { simple(); }); });
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { run([this] { cancel(); }); });
+    connect(BtnOK, &QPushButton::clicked, this, [this] { run([this] { ok(); }); });
+}
+
+void FrmAdv::loadRows()
+{
+    const RosterInfo info = LoadRoster(m_lib, {[this](int i) {
+                                                   Label1.stack(i);
+                                                   Combo1.stack(i)->addItems(actionEntries());
+                                                   Check1.stack(i);
+                                               },
+                                               [this](const ConduitRow& row) { presentRow(row); }});
+    N = info.count;
+    m_userId = info.userId;
+}
+
+void FrmAdv::presentRow(const ConduitRow& row)
+{
+    const QString name = trimmed(row.displayName);
+    Label1[row.index]->setText(QString::fromStdString(row.displayName));
+    Combo1[row.index]->setAccessibleName(name);
+    Check1[row.index]->setAccessibleName(name + QStringLiteral(": Set as Default"));
+    m_rowCreator.push_back(row.creatorId);
+    m_rowName.push_back(row.displayName);
+
+    // A conduit with nothing stored starts on "Synchronize"; a pending action wins.
+    int entry = row.permanentAction == SyncAction::NotSet ? 0 : entryOf(row.permanentAction);
+    if (row.nextSyncAction != SyncAction::NotSet)
+        entry = entryOf(row.nextSyncAction);
+    Combo1[row.index]->setCurrentIndex(entry);
+}
+
+void FrmAdv::fit()
+{
+    const forms::TwipsRect ok = forms::designed(BtnOK);
+    const forms::TwipsRect warn = forms::designed(Label4);
+    if (N > DesignedRows) {
+        const forms::TwipsRect last = forms::designed(Label1.last());
+        setOuterHeightTwips(last.top + last.height + ok.height + 900);
+    }
+    // OK and the warning keep their distance from the window's outer bottom edge.
+    const int h = outerHeightTwips();
+    forms::moveTop(BtnOK, h - (ok.height + 500));
+    forms::moveTop(Label4, h - (warn.height + 500));
+}
+
+void FrmAdv::selectAll(SyncAction action, const QString& warningText)
+{
+    for (int i = 0; i < N; ++i)
+        Combo1[i]->setCurrentIndex(code(action));
+    Label4->setText(warningText);
+}
+
+void FrmAdv::allDefault()
+{
+    const bool tick = BtnAll->caption() == AllDefault;
+    for (int i = 0; i < N; ++i)
+        Check1[i]->setChecked(tick);
+    BtnAll->setCaption(tick ? NothingDefault : AllDefault);
+}
+
+void FrmAdv::ok()
+{
+    try {
+        for (int i = 0; i < N; ++i) {
+            std::int32_t creatorId = AddressKnownConduit(m_lib, i, m_rowCreator[std::size_t(i)],
+                                                         m_rowName[std::size_t(i)]);
+            const int entry = Combo1[i]->currentIndex();
+            if (entry < 0)
+                continue; // nothing chosen: the stored actions stay as they are
+            const auto action = static_cast<SyncAction>(entry);
+            if (Check1[i]->isChecked())
+                WritePermanent(*m_lib.userData, creatorId, action);
+            WriteNextSync(*m_lib.userData, creatorId, action);
+        }
+    } catch (const RosterChangedError& e) {
+        // The rows no longer match the installed conduits: say so and show the list as it is now.
+        forms::showError(this, QString::fromStdString(e.what()) +
+                                   QStringLiteral("\n\nThe rows above it were saved. The Advanced "
+                                                  "window has been loaded again with the "
+                                                  "conduits as they are now."));
+        forms::unload(objectName());
+        forms::show(QStringLiteral("FrmAdv"));
+        return;
+    }
+    hide();
+    forms::unload(QStringLiteral("FrmAdv"));
+    forms::unload(QStringLiteral("FrmInfo"));
+    forms::unload(QStringLiteral("FrmAbout"));
+}
+
+void FrmAdv::cancel()
+{
+    hide();
+    forms::unload(QStringLiteral("FrmAdv"));
+    forms::unload(QStringLiteral("FrmInfo"));
+    forms::unload(QStringLiteral("FrmAbout"));
+}
+
+void FrmAdv::simple()
+{
+    hide();
+    forms::show(QStringLiteral("Simple"));
+    forms::unload(QStringLiteral("FrmAdv"));
+}
+
+void FrmAdv::run(const std::function<void()>& handler)
+{
+    forms::guarded(isVisible() ? this : nullptr, handler);
+}

@@ -1,0 +1,62 @@
+// The Advanced window: one of the four actions per conduit, and which choices become permanent.
+#pragma once
+
+#include "controls.h"
+#include "form.h"
+#include "roster.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class FrmAdv : public forms::Form
+{
+    Q_OBJECT
+public:
+    // Runs the load: reads the roster with the window's own library objects and fits the window.
+    explicit FrmAdv(zelvanta::Library& library);
+
+    int conduitCount() const { return N; }
+
+private:
+    void buildControls();
+    void loadRows();
+    void presentRow(const zelvanta::ConduitRow& row);
+    void fit();
+    void selectAll(zelvanta::SyncAction action, const QString& warning);
+    void allDefault();
+    void ok();
+    void cancel();
+    void simple();
+    void run(const std::function<void()>& handler);
+
+    zelvanta::LibraryObjects m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
+
+    forms::ControlArray<QLabel> Label1;
+    forms::ControlArray<QComboBox> Combo1;
+    forms::ControlArray<QCheckBox> Check1;
+    QLabel* Label2 = nullptr;
+    QLabel* lblActions = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    forms::Button* BtnInfo = nullptr;
+    forms::Button* BtnSync = nullptr;
+    forms::Button* BtnNoth = nullptr;
+    forms::Button* btnRstrHH = nullptr;
+    forms::Button* BtnRstrPC = nullptr;
+    forms::Button* BtnAll = nullptr;
+    forms::Button* BtnSimple = nullptr;
+    forms::Button* BtnCancel = nullptr;
+    forms::Button* BtnOK = nullptr;
+
+    int N = 0;
+    std::int32_t m_userId = 0;
+    // The conduit each row shows, so a choice is never written to another one.
+    std::vector<std::int32_t> m_rowCreator;
+    std::vector<std::string> m_rowName;
+};

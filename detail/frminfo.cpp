@@ -1,0 +1,122 @@
+#include "frminfo.h"
+
+#include "errors.h"
+#include "windows.h"
+
+#include <optional>
+
+using namespace zelvanta;
+
+namespace
+{
+
+constexpr int DesignedRows = 1;
+
+// The text of an action; a code without one sets no text.
+std::optional<QString> actionText(SyncAction action)
+{
+    switch (action) {
+    case SyncAction::Synchronize:
+        return QStringLiteral("Synchronize");
+    case SyncAction::DesktopOverwritesHandheld:
+        return QStringLiteral("PC overwrite handheld");
+    case SyncAction::HandheldOverwritesDesktop:
+        return QStringLiteral("Handheld overwrite PC");
+    case SyncAction::DoNothing:
+        return QStringLiteral("Don't synchronize");
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+FrmInfo::FrmInfo(Library& library)
+    : forms::Form(QStringLiteral("FrmInfo"), {7680, 2025, 5880, 1290}),
+      m_lib(LibraryObjects::create(library))
+{
+    setWindowTitle(QStringLiteral("Information"));
+    setFont(forms::msSansSerif());
+    buildControls();
+    const RosterInfo info = LoadRoster(m_lib, {[this](int i) {
+                                                   LblCndtName.stack(i);
+                                                   LblPermActn.stack(i);
+                                                   LblTempActn.stack(i);
+                                               },
+                                               [this](const ConduitRow& row) { presentRow(row); }});
+    N = info.count;
+    m_userId = info.userId;
+    fit();
+}
+
+void FrmInfo::buildControls()
+{
+    auto label = [this](const char* name, const QString& text, forms::TwipsRect r) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setText(text);
+        forms::place(l, r);
+        return l;
+    };
+    auto actionCell = [&label](const char* name, forms::TwipsRect r) {
+        QLabel* l = label(name, QString(), r);
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, p.color(QPalette::HighlightedText));
+        l->setPalette(p);
+        l->setAutoFillBackground(true);
+        return l;
+    };
+    auto button = [this](const char* name, const QString& caption, forms::TwipsRect r) {
+        auto* b = new forms::Button(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        forms::place(b, r);
+        return b;
+    };
+
+    Label2 = label("Label2", QStringLiteral("Permanent"), {1920, 120, 1815, 255});
+    Label3 = label("Label3", QStringLiteral("Next Synchronization"), {3960, 120, 2055, 255});
+    LblCndtName.reset(label("LblCndtName_0", QString(), {480, 480, 1335, 255}));
+    LblPermActn.reset(actionCell("LblPermActn_0", {1920, 480, 1815, 255}));
+    LblTempActn.reset(actionCell("LblTempActn_0", {3840, 480, 1815, 255}));
+    btnAbout = button("btnAbout", QStringLiteral("&About..."), {3840, 840, 855, 375});
+    btnOK = button("btnOK", QStringLiteral("&OK"), {4800, 840, 855, 375});
+
+    connect(btnAbout, &QPushButton::clicked, this,
+            [this] { forms::guarded(this, [] { forms::show("FrmAbout"); }); });
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        hide();
+        forms::unload(objectName());
+    });
+}
+
+void FrmInfo::presentRow(const ConduitRow& row)
+{
+    QLabel* perm = LblPermActn[row.index];
+    QLabel* temp = LblTempActn[row.index];
+    LblCndtName[row.index]->setText(QString::fromStdString(row.displayName));
+    if (const auto text = actionText(row.permanentAction))
+        perm->setText(*text);
+    // Nothing pending: the next HotSync applies the permanent action, so show that.
+    if (row.nextSyncAction == SyncAction::NotSet)
+        temp->setText(perm->text());
+    else if (const auto text = actionText(row.nextSyncAction))
+        temp->setText(*text);
+}
+
+void FrmInfo::fit()
+{
+    const forms::TwipsRect ok = forms::designed(btnOK);
+    const forms::TwipsRect about = forms::designed(btnAbout);
+    if (N > DesignedRows) {
+        const forms::TwipsRect last = forms::designed(LblTempActn.last());
+        setOuterHeightTwips(last.top + last.height + ok.height + 900);
+    }
+    // Both buttons keep their distance from the window's outer bottom edge.
+    const int h = outerHeightTwips();
+    forms::moveTop(btnOK, h - (ok.height + 500));
+    forms::moveTop(btnAbout, h - (about.height + 500));
+}

@@ -1,0 +1,222 @@
+#include "controls.h"
+#include "detail.h"
+#include "errors.h"
+#include "form.h"
+#include "frmabout.h"
+#include "recording_library.h"
+#include "windows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QtTest>
+
+// Stands in for the browser and the mail program.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class TstFrmAbout : public QObject
+{
+    Q_OBJECT
+
+    zelvanta::testing::RecordingLibrary lib;
+    UrlCatcher urls;
+
+    static FrmAbout* open()
+    {
+        return qobject_cast<FrmAbout*>(forms::show(QStringLiteral("FrmAbout")));
+    }
+    template <class T = QWidget> static T* control(const QString& name)
+    {
+        QWidget* w = forms::find(QStringLiteral("FrmAbout"));
+        return w ? w->findChild<T*>(name) : nullptr;
+    }
+    static QString text(const char* name) { return control<QLabel>(QLatin1String(name))->text(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Zelvanta"));
+        forms::installFontSubstitutes();
+        QPixmap icon(64, 64);
+        icon.fill(Qt::darkGreen);
+        QApplication::setWindowIcon(QIcon(icon));
+        for (const char* scheme : {"http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), &urls, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        for (const char* scheme : {"http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+
+    void init()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.96.0"));
+        urls.opened.clear();
+        forms::setMessageHook([](const QString&, const QString& text) {
+            QFAIL(qPrintable(QStringLiteral("unexpected message: ") + text));
+        });
+        registerDetailWindows(lib);
+    }
+
+    void cleanup()
+    {
+        forms::clearRegistry();
+        forms::setMessageHook({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void captionsFromTheApplicationRecord()
+    {
+        FrmAbout* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("About Zelvanta"));
+        QCOMPARE(text("lblTitle"), QStringLiteral("Zelvanta"));
+        QCOMPARE(text("lblVersion"), QStringLiteral("Version 1.96.0"));
+        QCOMPARE(text("lblDescription"),
+                 QStringLiteral("   Instructions:\r\n"
+                                "   1. Check the conduits you want to synchronize.\r\n"
+                                "   2. Press OK.\r\n"
+                                "   3. Synchronize your handheld.\r\n"
+                                "\r\n"
+                                "   For detailed instructions, go to \r\n"
+                                "\r\n"
+                                "   Send feedback to the "));
+        QCOMPARE(text("Label1"), QStringLiteral("Zelvanta Home Page"));
+        QCOMPARE(text("Label3"), QStringLiteral("author e-mail"));
+        QVERIFY(!text("Label2").isEmpty());
+        QVERIFY(lib.callTexts().empty());
+    }
+
+    void versionNumbers_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("this program") << "1.96.0"
+                                      << "Version 1.96.0";
+        QTest::newRow("leading zeros dropped") << "2.05.007"
+                                               << "Version 2.5.7";
+        QTest::newRow("major only") << "3"
+                                    << "Version 3.0.0";
+        QTest::newRow("two-digit revision") << "10.0.12"
+                                            << "Version 10.0.12";
+    }
+
+    void versionNumbers()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, shown);
+        QCoreApplication::setApplicationVersion(version);
+        QVERIFY(open());
+        QCOMPARE(text("lblVersion"), shown);
+    }
+
+    void links_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("home page") << "Label1" << QUrl(QStringLiteral(ZELVANTA_HOME_PAGE));
+        QTest::newRow("e-mail to the author")
+            << "Label3" << QUrl(QStringLiteral("mailto:" ZELVANTA_FEEDBACK_ADDRESS));
+    }
+
+    void links()
+    {
+        QFETCH(QString, label);
+        QFETCH(QUrl, url);
+        QVERIFY(open());
+        auto* link = control<forms::LinkLabel>(label);
+        QVERIFY(link);
+        QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(urls.opened, QList<QUrl>{url});
+        QVERIFY(forms::isLoaded(QStringLiteral("FrmAbout")));
+    }
+
+    void linksLieOverTheDescription()
+    {
+        FrmAbout* w = open();
+        const QRect description = control(QStringLiteral("lblDescription"))->geometry();
+        for (const char* name : {"Label1", "Label3"}) {
+            const QRect link = control(QLatin1String(name))->geometry();
+            QVERIFY(description.contains(link));
+            QCOMPARE(w->childAt(link.center())->objectName(), QLatin1String(name));
+        }
+        // The home page link on the sixth line, the e-mail link on the eighth, below it.
+        QVERIFY(control(QStringLiteral("Label3"))->y() > control(QStringLiteral("Label1"))->y());
+    }
+
+    void iconAndDialogFrame()
+    {
+        FrmAbout* w = open();
+        const QPixmap pic = control<QLabel>(QStringLiteral("picIcon"))->pixmap();
+        QCOMPARE(pic.size(), QSize(36, 36));
+        QCOMPARE(pic.toImage().pixelColor(18, 18), QColor(Qt::darkGreen));
+        QCOMPARE(w->windowType(), Qt::Tool); // kept out of the task bar
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(w->clientHeightTwips(), 3555);
+        QVERIFY(control<QPushButton>(QStringLiteral("cmdOK"))->isDefault());
+    }
+
+    void dismissed_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("key"); // 0: a mouse click on the target
+        QTest::newRow("OK clicked") << "cmdOK" << 0;
+        QTest::newRow("Enter on OK") << "cmdOK" << int(Qt::Key_Return);
+        QTest::newRow("Esc on OK") << "cmdOK" << int(Qt::Key_Escape);
+        QTest::newRow("Enter on a link") << "Label1" << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter on a link") << "Label3" << int(Qt::Key_Enter);
+        QTest::newRow("Esc on the description") << "lblDescription" << int(Qt::Key_Escape);
+        QTest::newRow("close box") << "" << -1;
+    }
+
+    void dismissed()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, key);
+        FrmAbout* w = open();
+        QWidget* t = target.isEmpty() ? w : control(target);
+        QVERIFY(t);
+        if (key == 0) {
+            QTest::mouseClick(t, Qt::LeftButton);
+        } else if (key > 0) {
+            QTest::keyClick(t, Qt::Key(key));
+        } else {
+            QCloseEvent e;
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            QApplication::sendEvent(w, &e);
+        }
+        QVERIFY(!forms::isLoaded(QStringLiteral("FrmAbout")));
+        QVERIFY(!w->isVisible());
+        QVERIFY(urls.opened.isEmpty());
+    }
+
+    void otherKeysKeepItOpen()
+    {
+        FrmAbout* w = open();
+        QTest::keyClick(w, Qt::Key_A);
+        QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(forms::isLoaded(QStringLiteral("FrmAbout")));
+    }
+
+    void showingAgainOnlyBringsForward()
+    {
+        FrmAbout* w = open();
+        QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
+        QCOMPARE(open(), w);
+        QCOMPARE(text("lblVersion"), QStringLiteral("Version 1.96.0"));
+    }
+};
+
+QTEST_MAIN(TstFrmAbout)
+#include "tst_frmabout.moc"

@@ -1,0 +1,523 @@
+#include "controls.h"
+#include "detail.h"
+#include "errors.h"
+#include "form.h"
+#include "frmadv.h"
+#include "recording_library.h"
+#include "windows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+using namespace zelvanta::testing;
+
+namespace
+{
+
+const QString HandheldWarning =
+    QStringLiteral("Warning!\nAll the data on your HANDHELD will be overwritten!!");
+const QString DesktopWarning =
+    QStringLiteral("Warning!\nAll the data on your DESKTOP will be overwritten!!");
+
+QStringList qt(const std::vector<std::string>& texts)
+{
+    QStringList out;
+    for (const auto& t : texts)
+        out << QString::fromStdString(t);
+    return out;
+}
+
+void flushUnloads()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TstFrmAdv : public QObject
+{
+    Q_OBJECT
+
+    RecordingLibrary lib;
+    QStringList messages;
+
+    FrmAdv* open(std::vector<ScriptedConduit> conduits)
+    {
+        lib.conduits = std::move(conduits);
+        auto* w = qobject_cast<FrmAdv*>(forms::show(QStringLiteral("FrmAdv")));
+        lib.clearCalls();
+        return w;
+    }
+    static FrmAdv* adv() { return forms::find<FrmAdv>(QStringLiteral("FrmAdv")); }
+    template <class T> static T* control(const QString& name)
+    {
+        return adv() ? adv()->findChild<T*>(name) : nullptr;
+    }
+    static QComboBox* combo(int row)
+    {
+        return control<QComboBox>(QStringLiteral("Combo1_%1").arg(row));
+    }
+    static QCheckBox* check(int row)
+    {
+        return control<QCheckBox>(QStringLiteral("Check1_%1").arg(row));
+    }
+    static QString warning() { return control<QLabel>(QStringLiteral("Label4"))->text(); }
+    static void click(const QString& button)
+    {
+        auto* b = control<QAbstractButton>(button);
+        QVERIFY2(b, qPrintable(button));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Zelvanta"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.96.0"));
+        forms::installFontSubstitutes();
+    }
+
+    void init()
+    {
+        lib.conduits.clear();
+        lib.clearCalls();
+        lib.failWhen = nullptr;
+        messages.clear();
+        forms::setMessageHook([this](const QString&, const QString& text) { messages << text; });
+        registerDetailWindows(lib);
+        // The quick window stands in as a plain window reached by the same name.
+        forms::registerWindow(QStringLiteral("Simple"), [] {
+            auto* w = new QWidget;
+            w->setObjectName(QStringLiteral("Simple"));
+            return w;
+        });
+    }
+
+    void cleanup()
+    {
+        forms::clearRegistry();
+        forms::setMessageHook({});
+        flushUnloads();
+    }
+
+    void loadSelection_data()
+    {
+        QTest::addColumn<int>("permanent");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("permanent 2, nothing pending")
+            << 2 << -1 << 2 << "Handheld overwrites Desktop";
+        QTest::newRow("both unset") << -1 << -1 << 0 << "Synchronize";
+        QTest::newRow("next-sync overrides permanent")
+            << 3 << 1 << 1 << "Desktop overwrites Handheld";
+        QTest::newRow("next-sync over unset permanent") << -1 << 3 << 3 << "Do nothing";
+        QTest::newRow("next-sync 0 over permanent 3") << 3 << 0 << 0 << "Synchronize";
+        QTest::newRow("permanent out of range") << 7 << -1 << -1 << "";
+        QTest::newRow("next-sync out of range") << 0 << 9 << -1 << "";
+        QTest::newRow("pending over out-of-range permanent")
+            << -4 << 2 << 2 << "Handheld overwrites Desktop";
+    }
+
+    void loadSelection()
+    {
+        QFETCH(int, permanent);
+        QFETCH(int, next);
+        QFETCH(int, entry);
+        QFETCH(QString, shown);
+
+        // The case sits in the second row, so a stacked list is what gets checked.
+        lib.conduits = {{"memo", "Memo", 1, -1}, {"date", "Calendar", permanent, next}};
+        QVERIFY(forms::show(QStringLiteral("FrmAdv")));
+
+        QCOMPARE(combo(0)->currentIndex(), 1);
+        QCOMPARE(combo(1)->currentIndex(), entry);
+        QCOMPARE(combo(1)->currentText(), shown);
+        QCOMPARE(control<QLabel>(QStringLiteral("Label1_1"))->text(),
+                 QStringLiteral("Date Book      "));
+        QVERIFY(lib.writeTexts().empty());
+    }
+
+    void stackedRowsLookLikeTheFirst()
+    {
+        open(numberedConduits(3));
+        const QStringList entries{
+            QStringLiteral("Synchronize"), QStringLiteral("Desktop overwrites Handheld"),
+            QStringLiteral("Handheld overwrites Desktop"), QStringLiteral("Do nothing")};
+        for (int row = 0; row < 3; ++row) {
+            QComboBox* c = combo(row);
+            QVERIFY(c);
+            QVERIFY(!c->isEditable());
+            QStringList items;
+            for (int i = 0; i < c->count(); ++i)
+                items << c->itemText(i);
+            QCOMPARE(items, entries);
+            auto* label = control<QLabel>(QStringLiteral("Label1_%1").arg(row));
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+            QVERIFY(!check(row)->isChecked());
+        }
+        // 100 twips between rows: 645 + 2 * (315 + 100).
+        QCOMPARE(forms::designed(control<QLabel>(QStringLiteral("Label1_2"))).top, 1475);
+        QCOMPARE(forms::designed(combo(2)).top, 1430);
+        QCOMPARE(forms::designed(check(2)).top, 1430);
+        QVERIFY(!combo(3));
+    }
+
+    void noConduitsKeepTheDesignedRow()
+    {
+        FrmAdv* w = open({});
+        QCOMPARE(w->conduitCount(), 0);
+        QCOMPARE(control<QLabel>(QStringLiteral("Label1_0"))->text(), QString());
+        QCOMPARE(combo(0)->currentIndex(), -1);
+        QVERIFY(!combo(1));
+        click(QStringLiteral("BtnSync"));
+        QCOMPARE(combo(0)->currentIndex(), -1);
+        click(QStringLiteral("BtnOK"));
+        QVERIFY(messages.isEmpty());
+        QVERIFY(lib.writeTexts().empty());
+        QVERIFY(!forms::isLoaded(QStringLiteral("FrmAdv")));
+    }
+
+    void bulkButtons_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("warning");
+
+        QTest::newRow("sync all clears the handheld warning") << "btnRstrHH"
+                                                              << "BtnSync" << 0 << QString();
+        QTest::newRow("do nothing clears the desktop warning") << "BtnRstrPC"
+                                                               << "BtnNoth" << 3 << QString();
+        QTest::newRow("overwrite handheld warns") << "BtnSync"
+                                                  << "btnRstrHH" << 1 << HandheldWarning;
+        QTest::newRow("overwrite desktop replaces the handheld warning")
+            << "btnRstrHH"
+            << "BtnRstrPC" << 2 << DesktopWarning;
+    }
+
+    void bulkButtons()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(int, entry);
+        QFETCH(QString, warning);
+
+        open({{"memo", "", 0, -1}, {"date", "", 7, -1}, {"todo", "", 3, 2}});
+        click(first);
+        click(then);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(combo(row)->currentIndex(), entry);
+        QCOMPARE(TstFrmAdv::warning(), warning);
+        QVERIFY(lib.callTexts().empty());
+    }
+
+    void handMadeChoiceKeepsTheWarning()
+    {
+        open(numberedConduits(2));
+        click(QStringLiteral("btnRstrHH"));
+        combo(1)->setFocus();
+        QTest::keyClick(combo(1), Qt::Key_Down);
+        QCOMPARE(combo(1)->currentIndex(), 2);
+        QCOMPARE(combo(0)->currentIndex(), 1);
+        QCOMPARE(warning(), HandheldWarning);
+    }
+
+    void allDefault_data()
+    {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("caption");
+
+        QTest::newRow("once ticks every row") << 1 << true << "&Nothing Default";
+        QTest::newRow("twice clears every row") << 2 << false << "&All Default";
+        QTest::newRow("three times ticks again") << 3 << true << "&Nothing Default";
+    }
+
+    void allDefault()
+    {
+        QFETCH(int, presses);
+        QFETCH(bool, ticked);
+        QFETCH(QString, caption);
+
+        open(numberedConduits(3));
+        check(1)->setChecked(true); // one ticked by hand first
+        for (int i = 0; i < presses; ++i)
+            click(QStringLiteral("BtnAll"));
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(check(row)->isChecked(), ticked);
+        QCOMPARE(control<forms::Button>(QStringLiteral("BtnAll"))->caption(), caption);
+    }
+
+    void okWrites_data()
+    {
+        // Rows: memo (permanent 0), date (permanent 2), todo (permanent 7, so no selection),
+        // addr (nothing stored). `pick` -1 leaves a row's list as loaded.
+        QTest::addColumn<QList<int>>("pick");
+        QTest::addColumn<QList<bool>>("tick");
+        QTest::addColumn<QStringList>("writes");
+
+        QTest::newRow("as loaded, nothing ticked")
+            << QList<int>{-1, -1, -1, -1} << QList<bool>{false, false, false, false}
+            << QStringList{"WriteNextSync(&memo, 0)", "WriteNextSync(&date, 2)",
+                           "WriteNextSync(&addr, 0)"};
+        QTest::newRow("ticked rows write the permanent action too")
+            << QList<int>{3, 1, -1, 2} << QList<bool>{true, false, true, true}
+            << QStringList{"WritePermanent(&memo, 3)", "WriteNextSync(&memo, 3)",
+                           "WriteNextSync(&date, 1)", "WritePermanent(&addr, 2)",
+                           "WriteNextSync(&addr, 2)"};
+        QTest::newRow("a choice for the row without selection")
+            << QList<int>{-1, -1, 0, -1} << QList<bool>{false, false, true, false}
+            << QStringList{"WriteNextSync(&memo, 0)", "WriteNextSync(&date, 2)",
+                           "WritePermanent(&todo, 0)", "WriteNextSync(&todo, 0)",
+                           "WriteNextSync(&addr, 0)"};
+    }
+
+    void okWrites()
+    {
+        QFETCH(QList<int>, pick);
+        QFETCH(QList<bool>, tick);
+        QFETCH(QStringList, writes);
+
+        open({{"memo", "", 0, -1}, {"date", "", 2, -1}, {"todo", "", 7, -1}, {"addr", "", -1, -1}});
+        forms::show(QStringLiteral("FrmInfo"));
+        forms::show(QStringLiteral("FrmAbout"));
+        lib.clearCalls();
+        for (int row = 0; row < 4; ++row) {
+            if (pick[row] >= 0)
+                combo(row)->setCurrentIndex(pick[row]);
+            check(row)->setChecked(tick[row]);
+        }
+        click(QStringLiteral("BtnOK"));
+
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(qt(lib.writeTexts()), writes);
+        QCOMPARE(forms::loadedWindows(), QStringList());
+    }
+
+    void okAddressesEveryRowBeforeItsWrites()
+    {
+        open({{"memo", "", 0, -1}, {"date", "", 2, -1}});
+        check(0)->setChecked(true);
+        click(QStringLiteral("BtnOK"));
+        QCOMPARE(qt(lib.callTexts()),
+                 (QStringList{"CreatorIdAt(0)", "LoadConduit(&memo)", "WritePermanent(&memo, 0)",
+                              "WriteNextSync(&memo, 0)", "CreatorIdAt(1)", "LoadConduit(&date)",
+                              "WriteNextSync(&date, 2)"}));
+    }
+
+    void okStopsWhenTheConduitsChanged()
+    {
+        FrmAdv* before = open({{"memo", "", 0, -1}, {"date", "", 0, -1}, {"todo", "", 0, -1}});
+        click(QStringLiteral("BtnNoth"));
+        // Meanwhile "date" is removed: row 1 now holds another conduit.
+        lib.conduits.erase(lib.conduits.begin() + 1);
+        click(QStringLiteral("BtnOK"));
+
+        QCOMPARE(qt(lib.writeTexts()), QStringList{"WriteNextSync(&memo, 3)"});
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("\"Date Book\" (date)")),
+                 qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QStringLiteral("loaded again")), qPrintable(messages[0]));
+
+        // A fresh window shows the conduits as they are now.
+        FrmAdv* after = adv();
+        QVERIFY(after);
+        QVERIFY(after != before);
+        QVERIFY(after->isVisible());
+        QCOMPARE(after->conduitCount(), 2);
+        QCOMPARE(control<QLabel>(QStringLiteral("Label1_1"))->text(),
+                 QStringLiteral("To Do          "));
+        QCOMPARE(combo(0)->currentIndex(), 3);
+        QCOMPARE(combo(1)->currentIndex(), 0);
+        flushUnloads();
+        QCOMPARE(forms::find(QStringLiteral("FrmAdv")), after);
+    }
+
+    void failedOkKeepsTheChoices()
+    {
+        open(numberedConduits(3));
+        forms::show(QStringLiteral("FrmInfo"));
+        click(QStringLiteral("BtnRstrPC"));
+        check(2)->setChecked(true);
+        lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&c001, 2)"; };
+        click(QStringLiteral("BtnOK"));
+
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].contains(QStringLiteral("scripted failure")));
+        flushUnloads();
+        QCOMPARE(forms::loadedWindows(), (QStringList{"FrmAdv", "FrmInfo"}));
+        QVERIFY(adv()->isVisible());
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(combo(row)->currentIndex(), 2);
+        QVERIFY(check(2)->isChecked());
+        QCOMPARE(warning(), DesktopWarning);
+    }
+
+    void leavingWithoutOk_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("loadedAfter");
+
+        QTest::newRow("Cancel") << "BtnCancel" << QStringList{};
+        QTest::newRow("Simple") << "BtnSimple" << QStringList{"FrmAbout", "FrmInfo", "Simple"};
+        QTest::newRow("close box") << "close box" << QStringList{"FrmAbout", "FrmInfo"};
+        QTest::newRow("closed by the program") << "close" << QStringList{"FrmAbout", "FrmInfo"};
+    }
+
+    void leavingWithoutOk()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, loadedAfter);
+
+        FrmAdv* w = open(numberedConduits(2));
+        forms::show(QStringLiteral("FrmInfo"));
+        forms::show(QStringLiteral("FrmAbout"));
+        click(QStringLiteral("BtnNoth"));
+        click(QStringLiteral("BtnAll"));
+        lib.clearCalls();
+
+        if (how == QLatin1String("close box")) {
+            QCloseEvent e;
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            QApplication::sendEvent(w, &e);
+        } else if (how == QLatin1String("close")) {
+            w->close();
+        } else {
+            click(how);
+        }
+
+        QVERIFY(lib.writeTexts().empty());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(forms::loadedWindows(), loadedAfter);
+        if (loadedAfter.contains(QStringLiteral("Simple")))
+            QVERIFY(forms::find(QStringLiteral("Simple"))->isVisible());
+
+        // Opened again, it reads the settings afresh and the choices are gone.
+        flushUnloads();
+        QVERIFY(forms::show(QStringLiteral("FrmAdv")));
+        QCOMPARE(combo(0)->currentIndex(), 0);
+        QVERIFY(!check(0)->isChecked());
+        QCOMPARE(control<forms::Button>(QStringLiteral("BtnAll"))->caption(),
+                 QStringLiteral("&All Default"));
+    }
+
+    void heights_data()
+    {
+        QTest::addColumn<int>("conduits");
+        QTest::addColumn<int>("outer"); // 0: the designed size
+
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("11 keep the design") << 11 << 0;
+        QTest::newRow("12") << 12 << 6920;
+        QTest::newRow("13") << 13 << 7335;
+        QTest::newRow("20") << 20 << 10240;
+    }
+
+    void heights()
+    {
+        QFETCH(int, conduits);
+        QFETCH(int, outer);
+
+        FrmAdv* w = open(numberedConduits(conduits));
+        if (outer == 0) {
+            QCOMPARE(w->clientHeightTwips(), 5970);
+            outer = w->outerHeightTwips();
+            QVERIFY(outer > 5970);
+        }
+        QCOMPARE(w->outerHeightTwips(), outer);
+        QCOMPARE(w->height(), forms::toPixelsY(w->clientHeightTwips(), w));
+
+        auto* ok = control<QWidget>(QStringLiteral("BtnOK"));
+        auto* warn = control<QWidget>(QStringLiteral("Label4"));
+        QCOMPARE(forms::designed(ok).top, outer - 995);
+        QCOMPARE(forms::designed(warn).top, outer - 1235);
+        QCOMPARE(ok->y(), forms::toPixelsY(outer - 995, w));
+        QCOMPARE(warn->y(), forms::toPixelsY(outer - 1235, w));
+        // Nothing else moves.
+        QCOMPARE(forms::designed(control<QWidget>(QStringLiteral("BtnCancel"))).top, 5400);
+        QCOMPARE(forms::designed(control<QWidget>(QStringLiteral("lblActions"))).top, 960);
+    }
+
+    void panelsAndButtonsInFront()
+    {
+        FrmAdv* w = open(numberedConduits(1));
+        auto at = [w](int x, int y) {
+            QWidget* c = w->childAt(forms::toPixelsX(x, w), forms::toPixelsY(y, w));
+            return c ? c->objectName() : QString();
+        };
+        QCOMPARE(at(5450, 1000), QStringLiteral("lblActions"));
+        QCOMPARE(at(5450, 2450), QStringLiteral("Label3")); // the red panel over the other
+        QCOMPARE(at(6000, 2800), QStringLiteral("btnRstrHH"));
+        QCOMPARE(at(6000, 3500), QStringLiteral("BtnRstrPC"));
+        QVERIFY(control<QLabel>(QStringLiteral("Label3"))->autoFillBackground());
+        QCOMPARE(control<QLabel>(QStringLiteral("Label3"))->palette().color(QPalette::Window),
+                 QColor(Qt::red));
+
+        // Two lines where the caption does not fit on one.
+        QVERIFY(control<QPushButton>(QStringLiteral("btnRstrHH"))->text().contains(u'\n'));
+        QVERIFY(!control<QPushButton>(QStringLiteral("BtnCancel"))->text().contains(u'\n'));
+        QVERIFY(control<QPushButton>(QStringLiteral("BtnOK"))->isDefault());
+        QVERIFY(control<QPushButton>(QStringLiteral("BtnOK"))->font().bold());
+        QVERIFY(control<QLabel>(QStringLiteral("Label4"))->font().bold());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelvanta - Advanced"));
+    }
+
+    void showingAgainOnlyBringsForward()
+    {
+        FrmAdv* w = open(numberedConduits(2));
+        click(QStringLiteral("BtnNoth"));
+        QCOMPARE(forms::show(QStringLiteral("FrmAdv")), w);
+        QVERIFY(lib.callTexts().empty());
+        QCOMPARE(combo(0)->currentIndex(), 3);
+    }
+
+    void infoShowsTheInformationWindow()
+    {
+        open(numberedConduits(2));
+        click(QStringLiteral("BtnInfo"));
+        QWidget* info = forms::find(QStringLiteral("FrmInfo"));
+        QVERIFY(info);
+        QVERIFY(info->isVisible());
+        QVERIFY(adv()->isVisible());
+    }
+
+    void infoThatFailsToLoadBecomesAMessage()
+    {
+        open(numberedConduits(2));
+        lib.failWhen = [](const RecordedCall& c) { return c.text() == "ConduitCount()"; };
+        click(QStringLiteral("BtnInfo"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(!forms::isLoaded(QStringLiteral("FrmInfo")));
+        QVERIFY(adv()->isVisible());
+    }
+
+    void failedLoadLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("conduit count") << "ConduitCount()";
+        QTest::newRow("last row's next-sync action") << "ReadNextSync(&c002)";
+    }
+
+    void failedLoadLeavesNothing()
+    {
+        QFETCH(QString, failing);
+        lib.conduits = numberedConduits(3);
+        lib.failWhen = [failing](const RecordedCall& c) {
+            return QString::fromStdString(c.text()) == failing;
+        };
+        QVERIFY_THROWS_EXCEPTION(zelvanta::HotSyncError, forms::show(QStringLiteral("FrmAdv")));
+        QVERIFY(!forms::isLoaded(QStringLiteral("FrmAdv")));
+        flushUnloads();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(w->objectName() != QLatin1String("FrmAdv"));
+    }
+};
+
+QTEST_MAIN(TstFrmAdv)
+#include "tst_frmadv.moc"

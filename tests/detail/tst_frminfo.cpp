@@ -1,0 +1,254 @@
+#include "controls.h"
+#include "detail.h"
+#include "errors.h"
+#include "form.h"
+#include "frminfo.h"
+#include "recording_library.h"
+#include "windows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QtTest>
+
+using namespace zelvanta::testing;
+
+namespace
+{
+
+void flushUnloads()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TstFrmInfo : public QObject
+{
+    Q_OBJECT
+
+    RecordingLibrary lib;
+    QStringList messages;
+
+    FrmInfo* open(std::vector<ScriptedConduit> conduits)
+    {
+        lib.conduits = std::move(conduits);
+        auto* w = qobject_cast<FrmInfo*>(forms::show(QStringLiteral("FrmInfo")));
+        lib.clearCalls();
+        return w;
+    }
+    static FrmInfo* info() { return forms::find<FrmInfo>(QStringLiteral("FrmInfo")); }
+    template <class T = QWidget> static T* control(const QString& name)
+    {
+        return info() ? info()->findChild<T*>(name) : nullptr;
+    }
+    static QString text(const char* array, int row)
+    {
+        auto* l = control<QLabel>(QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(row));
+        return l ? l->text() : QStringLiteral("<no label>");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Zelvanta"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.96.0"));
+        forms::installFontSubstitutes();
+    }
+
+    void init()
+    {
+        lib.conduits.clear();
+        lib.clearCalls();
+        lib.failWhen = nullptr;
+        messages.clear();
+        forms::setMessageHook([this](const QString&, const QString& text) { messages << text; });
+        registerDetailWindows(lib);
+    }
+
+    void cleanup()
+    {
+        forms::clearRegistry();
+        forms::setMessageHook({});
+        flushUnloads();
+    }
+
+    void actionTexts_data()
+    {
+        QTest::addColumn<int>("permanent");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<QString>("permanentText");
+        QTest::addColumn<QString>("nextText");
+
+        QTest::newRow("permanent 3, nothing pending") << 3 << -1 << "Don't synchronize"
+                                                      << "Don't synchronize";
+        QTest::newRow("permanent 0, next-sync 1") << 0 << 1 << "Synchronize"
+                                                  << "PC overwrite handheld";
+        QTest::newRow("permanent 2, nothing pending") << 2 << -1 << "Handheld overwrite PC"
+                                                      << "Handheld overwrite PC";
+        QTest::newRow("permanent 1, next-sync 3") << 1 << 3 << "PC overwrite handheld"
+                                                  << "Don't synchronize";
+        QTest::newRow("permanent unset, next-sync 2") << -1 << 2 << ""
+                                                      << "Handheld overwrite PC";
+        QTest::newRow("both unset") << -1 << -1 << ""
+                                    << "";
+        QTest::newRow("permanent out of range, nothing pending") << 7 << -1 << ""
+                                                                 << "";
+        QTest::newRow("next-sync out of range") << 0 << 9 << "Synchronize"
+                                                << "";
+        QTest::newRow("negative out of range") << -2 << 0 << ""
+                                               << "Synchronize";
+    }
+
+    void actionTexts()
+    {
+        QFETCH(int, permanent);
+        QFETCH(int, next);
+        QFETCH(QString, permanentText);
+        QFETCH(QString, nextText);
+
+        // The case sits in the second row, so stacked labels are what gets checked.
+        open({{"memo", "Memo", 0, 3}, {"Todo", "Tasks", permanent, next}});
+        QCOMPARE(text("LblCndtName", 0), QStringLiteral("MemoPad        "));
+        QCOMPARE(text("LblPermActn", 0), QStringLiteral("Synchronize"));
+        QCOMPARE(text("LblTempActn", 0), QStringLiteral("Don't synchronize"));
+        // A creator ID that differs only in case is not "todo": the conduit's own name shows.
+        QCOMPARE(text("LblCndtName", 1), QStringLiteral("Tasks          "));
+        QCOMPARE(text("LblPermActn", 1), permanentText);
+        QCOMPARE(text("LblTempActn", 1), nextText);
+        QVERIFY(lib.writeTexts().empty());
+    }
+
+    void rowsLookLikeTheFirst()
+    {
+        open(numberedConduits(3, 0));
+        const QColor cell = QApplication::palette().color(QPalette::HighlightedText);
+        for (int row = 0; row < 3; ++row) {
+            for (const char* array : {"LblCndtName", "LblPermActn", "LblTempActn"}) {
+                auto* l =
+                    control<QLabel>(QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(row));
+                QVERIFY(l);
+                QVERIFY(l->isVisible());
+                QCOMPARE(l->textFormat(), Qt::PlainText);
+            }
+            for (const char* array : {"LblPermActn", "LblTempActn"}) {
+                auto* l =
+                    control<QLabel>(QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(row));
+                QVERIFY(l->autoFillBackground());
+                QCOMPARE(l->palette().color(QPalette::Window), cell);
+            }
+        }
+        // 100 twips between rows: 480 + 2 * (255 + 100).
+        QCOMPARE(forms::designed(control(QStringLiteral("LblTempActn_2"))).top, 1190);
+        QCOMPARE(forms::designed(control(QStringLiteral("LblTempActn_2"))).left, 3840);
+        QVERIFY(!control(QStringLiteral("LblCndtName_3")));
+        QCOMPARE(info()->windowTitle(), QStringLiteral("Information"));
+    }
+
+    void noConduitsLeaveTheFirstRowEmpty()
+    {
+        FrmInfo* w = open({});
+        QCOMPARE(w->conduitCount(), 0);
+        for (const char* array : {"LblCndtName", "LblPermActn", "LblTempActn"})
+            QCOMPARE(text(array, 0), QString());
+        QVERIFY(!control(QStringLiteral("LblCndtName_1")));
+    }
+
+    void heights_data()
+    {
+        QTest::addColumn<int>("conduits");
+        QTest::addColumn<int>("outer"); // 0: the designed size
+
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("one") << 1 << 0;
+        QTest::newRow("two") << 2 << 2365;
+        QTest::newRow("three") << 3 << 2720;
+        QTest::newRow("six") << 6 << 3785;
+    }
+
+    void heights()
+    {
+        QFETCH(int, conduits);
+        QFETCH(int, outer);
+
+        FrmInfo* w = open(numberedConduits(conduits));
+        if (outer == 0) {
+            QCOMPARE(w->clientHeightTwips(), 1290);
+            outer = w->outerHeightTwips();
+            QVERIFY(outer > 1290);
+        }
+        QCOMPARE(w->outerHeightTwips(), outer);
+        QCOMPARE(w->height(), forms::toPixelsY(w->clientHeightTwips(), w));
+        // Both buttons end 500 twips above the outer bottom edge.
+        for (const char* name : {"btnOK", "btnAbout"}) {
+            QWidget* b = control(QLatin1String(name));
+            QCOMPARE(forms::designed(b).top, outer - 875);
+            QCOMPARE(b->y(), forms::toPixelsY(outer - 875, w));
+        }
+        QCOMPARE(forms::designed(control(QStringLiteral("btnAbout"))).left, 3840);
+        QCOMPARE(forms::designed(control(QStringLiteral("btnOK"))).left, 4800);
+    }
+
+    void okAndCloseBoxUnload_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("OK") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    void okAndCloseBoxUnload()
+    {
+        QFETCH(bool, closeBox);
+        FrmInfo* w = open(numberedConduits(1));
+        forms::show(QStringLiteral("FrmAbout"));
+        if (closeBox) {
+            QCloseEvent e;
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            QApplication::sendEvent(w, &e);
+        } else {
+            QTest::mouseClick(control<QPushButton>(QStringLiteral("btnOK")), Qt::LeftButton);
+        }
+        QVERIFY(!w->isVisible());
+        QCOMPARE(forms::loadedWindows(), QStringList{"FrmAbout"});
+        QVERIFY(lib.writeTexts().empty());
+
+        // The next opening reads the settings again.
+        lib.conduit("c000").permanent = 3;
+        flushUnloads();
+        open(lib.conduits);
+        QCOMPARE(text("LblPermActn", 0), QStringLiteral("Don't synchronize"));
+    }
+
+    void showingAgainOnlyBringsForward()
+    {
+        FrmInfo* w = open(numberedConduits(2));
+        lib.conduit("c000").permanent = 3;
+        QCOMPARE(forms::show(QStringLiteral("FrmInfo")), w);
+        QVERIFY(lib.callTexts().empty());
+        QCOMPARE(text("LblPermActn", 0), QStringLiteral("Synchronize"));
+    }
+
+    void aboutShowsTheAboutWindow()
+    {
+        open(numberedConduits(1));
+        QTest::mouseClick(control<QPushButton>(QStringLiteral("btnAbout")), Qt::LeftButton);
+        QWidget* about = forms::find(QStringLiteral("FrmAbout"));
+        QVERIFY(about);
+        QVERIFY(about->isVisible());
+        QVERIFY(info()->isVisible());
+    }
+
+    void failedLoadLeavesNothing()
+    {
+        lib.conduits = numberedConduits(3);
+        lib.failWhen = [](const RecordedCall& c) { return c.text() == "ReadPermanent(&c002)"; };
+        QVERIFY_THROWS_EXCEPTION(zelvanta::HotSyncError, forms::show(QStringLiteral("FrmInfo")));
+        QVERIFY(!forms::isLoaded(QStringLiteral("FrmInfo")));
+        flushUnloads();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(w->objectName() != QLatin1String("FrmInfo"));
+    }
+};
+
+QTEST_MAIN(TstFrmInfo)
+#include "tst_frminfo.moc"
