@@ -8,8 +8,13 @@
 #include <QUrl>
 #include <QVersionNumber>
 
+#include <cmath>
+
 namespace
 {
+
+constexpr int HomePageLine = 5;
+constexpr int FeedbackLine = 7;
 
 const QStringList& instructions()
 {
@@ -96,11 +101,14 @@ void FrmAbout::buildControls()
     lblVersion = label("lblVersion", QString(), {1050, 780, 3885, 225});
     lblDescription = label("lblDescription", QString(), {930, 1125, 4005, 1650});
     lblDescription->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblDescription->setIndent(0);
     blackText(lblDescription);
 
     // Made after the description, so they lie in front of it.
     Label1 = link("Label1", QStringLiteral("Zelvanta Home Page"), {3240, 2130, 1605, 226});
     Label3 = link("Label3", QStringLiteral("author e-mail"), {2640, 2520, 1605, 225});
+    followLine(Label1, HomePageLine);
+    followLine(Label3, FeedbackLine);
 
     cmdOK = new forms::Button(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -113,6 +121,26 @@ void FrmAbout::buildControls()
     connect(Label3, &forms::ClickLabel::clicked, this,
             [] { QDesktopServices::openUrl(feedbackMail()); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { forms::unload(objectName()); });
+}
+
+void FrmAbout::followLine(QLabel* link, int line)
+{
+    // The designed places fit the designed font's widths; with any other font a link placed
+    // there would cover the end of its line or leave a gap, so it starts where the line ends.
+    // The lines above are measured as the label lays them out, not as a multiple of one line.
+    const QFontMetrics fm(lblDescription->font());
+    const QString above = instructions().mid(0, line).join(QStringLiteral("\r\n"));
+    const int top = line == 0 ? 0
+                              : fm.boundingRect(QRect(0, 0, 1 << 16, 1 << 16),
+                                                Qt::AlignLeft | Qt::AlignTop, above)
+                                    .height();
+    const QPoint end = lblDescription->geometry().topLeft() +
+                       lblDescription->contentsRect().topLeft() +
+                       QPoint(fm.horizontalAdvance(instructions()[line]), top);
+    forms::TwipsRect r = forms::designed(link);
+    r.left = int(std::lround(end.x() * forms::twipsPerPixelX(this)));
+    r.top = int(std::lround(end.y() * forms::twipsPerPixelY(this)));
+    forms::place(link, r);
 }
 
 void FrmAbout::keyPressEvent(QKeyEvent* e)

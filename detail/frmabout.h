@@ -24,6 +24,8 @@ protected:
 
 private:
     void buildControls();
+    // Places a link at the end of a line of the description.
+    void followLine(QLabel* link, int line);
 
     QLabel* picIcon = nullptr;
     QLabel* lblTitle = nullptr;

@@ -142,16 +142,46 @@ private Q_SLOTS:
         QVERIFY(forms::isLoaded(QStringLiteral("FrmAbout")));
     }
 
-    void linksLieOverTheDescription()
+    void linksFinishTheirLines()
     {
         FrmAbout* w = open();
-        const QRect description = control(QStringLiteral("lblDescription"))->geometry();
+        auto* description = control<QLabel>(QStringLiteral("lblDescription"));
         for (const char* name : {"Label1", "Label3"}) {
-            const QRect link = control(QLatin1String(name))->geometry();
-            QVERIFY(description.contains(link));
-            QCOMPARE(w->childAt(link.center())->objectName(), QLatin1String(name));
+            QWidget* link = control(QLatin1String(name));
+            QCOMPARE(w->childAt(link->geometry().center()), link); // in front of the description
         }
-        // The home page link on the sixth line, the e-mail link on the eighth, below it.
+        // The description alone, to see where its text lies.
+        for (const char* name : {"Label1", "Label3"})
+            control(QLatin1String(name))->hide();
+        const QImage text = description->grab().toImage();
+        // The first and last rows of `r` that hold text; -1 where none does.
+        auto inkRows = [&text](const QRect& r) {
+            std::pair<int, int> rows{-1, -1};
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    if (qGray(text.pixel(x, y)) < 128) {
+                        if (rows.first < 0)
+                            rows.first = y;
+                        rows.second = y;
+                        break;
+                    }
+                }
+            }
+            return rows;
+        };
+        for (const char* name : {"Label1", "Label3"}) {
+            QWidget* link = control(QLatin1String(name));
+            const QRect r = link->geometry().translated(-description->pos());
+            QVERIFY(description->rect().contains(r));
+            // It covers none of the line's text, and starts where that text ends.
+            const QFontMetrics fm(link->font());
+            const QRect band(r.left(), r.top(), r.width(), fm.height());
+            QVERIFY2(inkRows(band).first < 0, name);
+            // Just left of it the line ends, on the link's own text rows.
+            const auto [first, last] =
+                inkRows(QRect(r.left() - 8, r.top() - 6, 8, fm.height() + 12));
+            QVERIFY2(first >= r.top() && last < r.top() + fm.height(), name);
+        }
         QVERIFY(control(QStringLiteral("Label3"))->y() > control(QStringLiteral("Label1"))->y());
     }
 
