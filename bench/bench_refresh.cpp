@@ -2,6 +2,7 @@
 // platform: through the stand-in library over a configuration file (unchanged, and changed
 // before every refresh as after a HotSync), and through the recording double, which leaves the
 // window's own share.
+#include "appicon.h"
 #include "controls.h"
 #include "palmcntl.h"
 #include "recording_library.h"
@@ -119,6 +120,18 @@ void refresh(benchmark::State& state, Source source)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The offscreen platform has no notification area and no window manager; say so once, not on
+// every load of the window.
+QtMessageHandler previousHandler = nullptr;
+
+void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && (text.contains(QLatin1String("propagateSizeHints")) ||
+                                 text.contains(QLatin1String("systemTrayWindowChanged"))))
+        return;
+    previousHandler(type, context, text);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,8 +140,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    previousHandler = qInstallMessageHandler(quietOffscreenWarnings);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvanta"));
+    QApplication::setWindowIcon(zelvantaIcon());
     forms::installFontSubstitutes();
 
     const std::pair<const char*, Source> sources[] = {

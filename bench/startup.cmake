@@ -27,4 +27,5 @@ else()
   target_sources(bench_refresh PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/recording_library.cpp)
   target_include_directories(bench_refresh PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endif()
-target_link_libraries(bench_refresh PRIVATE quick palmcntl benchmark::benchmark zelvanta_warnings)
+target_link_libraries(bench_refresh PRIVATE quick palmcntl resources benchmark::benchmark
+  zelvanta_warnings)
