@@ -8,7 +8,8 @@
 #include <QPointer>
 #include <QScrollBar>
 
-namespace zelvanta::palmcntl {
+namespace zelvanta::palmcntl
+{
 
 void presentLog(const QString& text, const QString& path)
 {

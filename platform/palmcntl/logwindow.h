@@ -3,7 +3,8 @@
 
 #include <QString>
 
-namespace zelvanta::palmcntl {
+namespace zelvanta::palmcntl
+{
 
 // A read-only window titled "HotSync Log" with the log's text; a message when it is empty.
 void presentLog(const QString& text, const QString& path);

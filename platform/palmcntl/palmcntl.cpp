@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QFile>
 
-namespace zelvanta::palmcntl {
+namespace zelvanta::palmcntl
+{
 
-namespace {
+namespace
+{
 
 // The common frame of the five classes: what is wrong with a call is said with its name.
-class Object : public Dispatch {
+class Object : public Dispatch
+{
 public:
     Object(LibraryClass cls, std::shared_ptr<HotSyncStore> store)
         : m_cls(cls), m_store(std::move(store))
@@ -56,10 +59,9 @@ protected:
     HotSyncStore& store() const { return *m_store; }
     const Snapshot& snapshot() const { return m_store->snapshot(); }
 
-    void requireConduit(std::int32_t creatorId) const
+    [[noreturn]] void noConduit(std::int32_t creatorId) const
     {
-        if (!snapshot().conduitIndex.contains(creatorId))
-            fail("no conduit with creator ID \"" + unpackCreatorId(creatorId) + "\"");
+        fail("no conduit with creator ID \"" + unpackCreatorId(creatorId) + "\"");
     }
 
 private:
@@ -67,7 +69,8 @@ private:
     std::shared_ptr<HotSyncStore> m_store;
 };
 
-class UserManager final : public Object {
+class UserManager final : public Object
+{
 public:
     using Object::Object;
 
@@ -92,7 +95,8 @@ protected:
     }
 };
 
-class UserData final : public Object {
+class UserData final : public Object
+{
 public:
     using Object::Object;
 
@@ -113,8 +117,10 @@ protected:
             const std::int32_t creatorId = intArg(args, 0);
             const std::int32_t userId = selected();
             if (kind == CallKind::PropertyGet) {
-                requireConduit(creatorId);
-                return store().action(userId, creatorId, which);
+                const Snapshot& current = snapshot();
+                if (!current.conduitIndex.contains(creatorId))
+                    noConduit(creatorId);
+                return current.action(userId, creatorId, which);
             }
             if (kind == CallKind::PropertyPut) {
                 const std::int32_t value = intArg(args, 1);
@@ -148,7 +154,8 @@ private:
     std::optional<std::int32_t> m_userId;
 };
 
-class ConduitManager final : public Object {
+class ConduitManager final : public Object
+{
 public:
     using Object::Object;
 
@@ -173,7 +180,8 @@ protected:
     }
 };
 
-class ConduitData final : public Object {
+class ConduitData final : public Object
+{
 public:
     using Object::Object;
 
@@ -182,12 +190,20 @@ protected:
     {
         if (dispId == dispid::ConduitDataLoad && kind == CallKind::Method) {
             const std::int32_t creatorId = intArg(args, 0);
-            requireConduit(creatorId);
+            // Usually just handed out by CreatorIdAt: the file is asked again only when the
+            // conduit is not in what was last read. A removal shows at the next read of it.
+            if (!store().lastRead().conduitIndex.contains(creatorId) &&
+                !snapshot().conduitIndex.contains(creatorId))
+                noConduit(creatorId);
             m_creatorId = creatorId;
             return std::int32_t(0);
         }
-        if (kind == CallKind::PropertyGet && dispId == dispid::ConduitDataCreatorText)
-            return loaded().creator.toStdString();
+        // The creator's text is its identifier spelled out: nothing to read for it.
+        if (kind == CallKind::PropertyGet && dispId == dispid::ConduitDataCreatorText) {
+            if (!m_creatorId)
+                fail("no conduit is loaded");
+            return unpackCreatorId(*m_creatorId);
+        }
         if (kind == CallKind::PropertyGet && dispId == dispid::ConduitDataName)
             return loaded().name.toStdString();
         unknown(dispId, kind);
@@ -208,7 +224,8 @@ private:
     std::optional<std::int32_t> m_creatorId;
 };
 
-class HotSyncApi final : public Object {
+class HotSyncApi final : public Object
+{
 public:
     HotSyncApi(std::shared_ptr<HotSyncStore> store, const LogPresenter& presenter)
         : Object(LibraryClass::HotSyncApi, std::move(store)), m_presenter(presenter)

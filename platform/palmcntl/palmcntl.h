@@ -10,12 +10,14 @@
 #include <functional>
 #include <memory>
 
-namespace zelvanta::palmcntl {
+namespace zelvanta::palmcntl
+{
 
 // Presents the HotSync log: its text (empty when there is none yet) and the file it came from.
 using LogPresenter = std::function<void(const QString& text, const QString& path)>;
 
-class PalmCntlLibrary : public Library {
+class PalmCntlLibrary : public Library
+{
 public:
     explicit PalmCntlLibrary(QString configPath = HotSyncStore::defaultPath());
 

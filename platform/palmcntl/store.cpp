@@ -30,7 +30,10 @@ std::int32_t toInt(const QVariant& v, bool* ok)
 
 } // namespace
 
-HotSyncStore::HotSyncStore(QString path) : m_path(std::move(path)) {}
+HotSyncStore::HotSyncStore(QString path)
+    : m_path(std::move(path)), m_nativePath(QFile::encodeName(m_path))
+{
+}
 
 QString HotSyncStore::defaultPath()
 {
@@ -92,7 +95,7 @@ HotSyncStore::FileStamp HotSyncStore::stamp() const
     FileStamp f;
     struct stat st {
     };
-    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+    if (::stat(m_nativePath.constData(), &st) != 0)
         return f;
     f.exists = true;
     f.size = st.st_size;
@@ -171,13 +174,27 @@ Snapshot HotSyncStore::parseSettings(QSettings& settings) const
         s.conduits.push_back(
             {id, creator, settings.value(QStringLiteral("conduits/%1/name").arg(i)).toString()});
     }
+    // Keys are "<user>/<CreatorId as 8 hex digits>/permanent|next".
     settings.beginGroup(QStringLiteral("actions"));
     const QStringList keys = settings.allKeys();
     for (const QString& key : keys) {
+        const QStringList parts = key.split(QLatin1Char('/'));
+        bool userOk = false;
+        bool creatorOk = false;
         const std::int32_t v = toInt(settings.value(key), &ok);
-        if (!ok)
+        if (!ok || parts.size() != 3 || parts[1].size() != 8)
             bad(QStringLiteral("actions/") + key);
-        s.actions.insert(QStringLiteral("actions/") + key, v);
+        const std::int32_t user = parts[0].toInt(&userOk);
+        const auto creator = std::int32_t(parts[1].toUInt(&creatorOk, 16));
+        const quint64 slot = Snapshot::slot(user, creator);
+        if (!userOk || !creatorOk)
+            bad(QStringLiteral("actions/") + key);
+        if (parts[2] == QLatin1String("permanent"))
+            s.permanent.insert(slot, v);
+        else if (parts[2] == QLatin1String("next"))
+            s.next.insert(slot, v);
+        else
+            bad(QStringLiteral("actions/") + key);
     }
     settings.endGroup();
     return s;
@@ -203,9 +220,14 @@ const Snapshot& HotSyncStore::snapshot()
     return m_snapshot;
 }
 
+const Snapshot& HotSyncStore::lastRead()
+{
+    return m_stamp ? m_snapshot : snapshot();
+}
+
 std::int32_t HotSyncStore::action(std::int32_t userId, std::int32_t creatorId, ActionKind kind)
 {
-    return snapshot().actions.value(actionKey(userId, creatorId, kind), -1);
+    return snapshot().action(userId, creatorId, kind);
 }
 
 void HotSyncStore::update(const std::function<void(QSettings&, const Snapshot&)>& change,

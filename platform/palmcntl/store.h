@@ -32,8 +32,21 @@ struct Snapshot {
     QVector<StoredUser> users;
     QVector<StoredConduit> conduits;
     QHash<std::int32_t, int> conduitIndex; // CreatorId -> index
-    QHash<QString, std::int32_t> actions;  // actionKey() -> code
+    // (user, CreatorId) -> code, one table per kind of action.
+    QHash<quint64, std::int32_t> permanent;
+    QHash<quint64, std::int32_t> next;
     bool fromFile = false;
+
+    static quint64 slot(std::int32_t userId, std::int32_t creatorId)
+    {
+        return (quint64(quint32(userId)) << 32) | quint32(creatorId);
+    }
+    // The stored code, or -1 when none is stored.
+    std::int32_t action(std::int32_t userId, std::int32_t creatorId, ActionKind kind) const
+    {
+        return (kind == ActionKind::Permanent ? permanent : next)
+            .value(slot(userId, creatorId), -1);
+    }
 };
 
 class HotSyncStore
@@ -51,6 +64,8 @@ public:
 
     // The current content; re-read only when the file changed since the last read.
     const Snapshot& snapshot();
+    // The content as last read, without asking whether the file changed since.
+    const Snapshot& lastRead();
 
     std::int32_t action(std::int32_t userId, std::int32_t creatorId, ActionKind kind);
     // Stores any 32-bit value; checking the range is the caller's business.
@@ -86,6 +101,7 @@ private:
     [[noreturn]] void fail(const QString& what) const;
 
     QString m_path;
+    QByteArray m_nativePath;
     std::optional<FileStamp> m_stamp;
     Snapshot m_snapshot;
 };
