@@ -9,7 +9,6 @@ APP_PID=""    # the running zelvanta
 APP_ICON=""   # its tray icon window
 APP_LOG=""
 
-
 desk_now_ms() { echo $(($(date +%s%N) / 1000000)); }
 DESK_T0=$(desk_now_ms)
 desk_step() {
