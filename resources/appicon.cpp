@@ -3,7 +3,10 @@
 QIcon zelvantaIcon()
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
+    // The sizes a tray, a caption and the About box draw; the large ones are for the desktop's
+    // launcher, which takes them from the installed icon theme. Every size given here is
+    // decoded and sent to the window system at start-up.
+    for (int size : {16, 24, 32, 48})
         icon.addFile(QStringLiteral(":/zelvanta/icons/zelvanta-%1.png").arg(size), QSize(size, size));
     return icon;
 }

@@ -2,5 +2,5 @@
 
 #include <QIcon>
 
-// The application icon at every size it is drawn at (16 to 256 pixels).
+// The application icon at the sizes the program draws it (16 to 48 pixels).
 QIcon zelvantaIcon();

@@ -3,7 +3,8 @@
 #include "windows.h"
 
 #include <QCloseEvent>
-#include <QStyle>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QWindow>
 
 #include <cmath>
@@ -33,10 +34,12 @@ QMargins Form::frame() const
     if (!reported.isNull())
         return reported;
     // Nothing reported: no window manager yet, or none at all. The designed layouts measure
-    // from the outer edge, so assume the caption bar and borders of an ordinary window rather
-    // than none, which would push bottom-anchored buttons onto the rows.
-    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    // from the outer edge and expect a classic frame (a 19-pixel caption bar and 4-pixel
+    // borders at 96 DPI): assuming none would push bottom-anchored buttons onto the rows, and a
+    // taller one would push them off the bottom.
+    const double scale = logicalDpiY() / 96.0;
+    const int border = qRound(4 * scale);
+    const int caption = qRound(19 * scale);
     return {border, caption + border, border, border};
 }
 
@@ -58,6 +61,22 @@ void Form::setOuterHeightTwips(int twips)
     const int clientTwips = twips - int(std::lround((m.top() + m.bottom()) * twipsPerPixelY(this)));
     setProperty("forms_clientHeightTwips", clientTwips);
     setFixedHeight(toPixelsY(clientTwips, this));
+}
+
+void Form::keyPressEvent(QKeyEvent* e)
+{
+    // Enter presses the default button, as in a dialog.
+    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            for (QPushButton* b : findChildren<QPushButton*>()) {
+                if (b->isDefault() && b->isVisible() && b->isEnabled()) {
+                    b->click();
+                    return;
+                }
+            }
+        }
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void Form::changeEvent(QEvent* e)

@@ -28,6 +28,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     // The close box or the system menu asked to close (the default unloads the window).
     virtual void closeBoxRequested(QCloseEvent* e);

@@ -131,6 +131,25 @@ private Q_SLOTS:
         QCOMPARE(forms::show(QStringLiteral("Nothing")), nullptr);
     }
 
+    void enterPressesTheDefaultButton()
+    {
+        forms::Form form(QStringLiteral("F"), {0, 0, 3000, 2000});
+        auto* other = new forms::Button(QStringLiteral("&Other"), &form);
+        auto* ok = new forms::Button(QStringLiteral("&Ok"), &form);
+        other->setAutoDefault(false);
+        ok->setDefault(true);
+        QSignalSpy clicked(ok, &QPushButton::clicked);
+        QSignalSpy otherClicked(other, &QPushButton::clicked);
+        form.show();
+        other->setFocus();
+        QTest::keyClick(&form, Qt::Key_Return);
+        QTest::keyClick(other, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(clicked.count(), 2);
+        QCOMPARE(otherClicked.count(), 0);
+        QTest::keyClick(&form, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(clicked.count(), 2);
+    }
+
     void outerHeightIncludesTheFrame()
     {
         forms::Form form(QStringLiteral("F"), {0, 0, 3000, 2000});
