@@ -221,12 +221,10 @@ void FrmAdv::ok()
         forms::show(QStringLiteral("FrmAdv"));
         return;
     }
-    hide();
-    forms::unload(QStringLiteral("FrmAdv"));
-    forms::unload(QStringLiteral("FrmInfo"));
-    forms::unload(QStringLiteral("FrmAbout"));
+    cancel();
 }
 
+// Also how a saved OK ends: the detail windows go, with whatever they still showed.
 void FrmAdv::cancel()
 {
     hide();

@@ -7,6 +7,7 @@ QIcon zelvantaIcon()
     // launcher, which takes them from the installed icon theme. Every size given here is
     // decoded and sent to the window system at start-up.
     for (int size : {16, 24, 32, 48})
-        icon.addFile(QStringLiteral(":/zelvanta/icons/zelvanta-%1.png").arg(size), QSize(size, size));
+        icon.addFile(QStringLiteral(":/zelvanta/icons/zelvanta-%1.png").arg(size),
+                     QSize(size, size));
     return icon;
 }

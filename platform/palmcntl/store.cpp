@@ -93,8 +93,7 @@ void HotSyncStore::fail(const QString& what) const
 HotSyncStore::FileStamp HotSyncStore::stamp() const
 {
     FileStamp f;
-    struct stat st {
-    };
+    struct stat st = {};
     if (::stat(m_nativePath.constData(), &st) != 0)
         return f;
     f.exists = true;

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 
-namespace zelvanta::testing {
+namespace zelvanta::testing
+{
 
-namespace {
+namespace
+{
 
 bool printable(const std::string& s)
 {
@@ -18,7 +20,8 @@ bool printable(const std::string& s)
     return true;
 }
 
-class RecordingObject : public Dispatch {
+class RecordingObject : public Dispatch
+{
 public:
     RecordingObject(LibraryClass cls, RecordingLibrary& lib) : m_cls(cls), m_lib(lib) {}
 
@@ -122,7 +125,8 @@ std::string RecordedCall::text() const
             s += "&";
         if (const auto* v = std::get_if<std::int32_t>(&args[i].value)) {
             const std::string creator = unpackCreatorId(*v);
-            // By-reference numbers are creator IDs or user IDs; show IDs as text when they read as one.
+            // By-reference numbers are creator IDs or user IDs; show IDs as text when they read as
+            // one.
             s += (args[i].byRef && printable(creator)) ? creator : std::to_string(*v);
         } else if (const auto* t = std::get_if<std::string>(&args[i].value)) {
             s += "\"" + *t + "\"";

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace zelvanta::testing {
+namespace zelvanta::testing
+{
 
 struct RecordedCall {
     LibraryClass cls;
@@ -29,7 +30,8 @@ struct ScriptedConduit {
     std::int32_t next = -1;
 };
 
-class RecordingLibrary : public Library {
+class RecordingLibrary : public Library
+{
 public:
     RecordingLibrary() = default;
     explicit RecordingLibrary(std::vector<ScriptedConduit> c) : conduits(std::move(c)) {}
