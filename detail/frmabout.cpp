@@ -145,17 +145,10 @@ void FrmAbout::followLine(QLabel* link, int line)
 
 void FrmAbout::keyPressEvent(QKeyEvent* e)
 {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
-            cmdOK->click();
-            return;
-        }
-        break;
-    default:
-        break;
+    // OK is also the cancel button; Enter reaches it as the default button.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        cmdOK->click();
+        return;
     }
     forms::Form::keyPressEvent(e);
 }

@@ -140,6 +140,15 @@ desk_menu_item l "HotSync Log"
 log=$DESK_WIN
 desk_shot_window "$log" "$screens/log.png"
 
+desk_step "A second start adds no icon: it shows the running quick window and ends"
+second_status=0
+timeout 20 "$zelvanta" >>"$DESK_TMP/second.log" 2>&1 || second_status=$?
+expect "the second start to end with status 0 (got $second_status)" [ "$second_status" -eq 0 ]
+desk_wait_window "Zelvanta - Simple"
+expect "one Zelvanta icon in trayer's panel (got: $(desk_docked | tr '\n' ' '))" \
+  [ "$(desk_docked | grep -c .)" -eq 1 ]
+expect "the first instance still running" desk_alive "$APP_PID"
+
 desk_step "Exit from the tray menu ends the program and takes the icon away"
 desk_exit_through_menu
 expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
@@ -175,6 +184,22 @@ expect "Cancel to store nothing (sped: $(actions_of sped))" [ "$(actions_of sped
 desk_exit_through_menu
 expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 desk_wait 5 "no Zelvanta icon left in trayer's panel" icon_gone
+
+desk_step "A configuration that cannot be read: the message, then the program ends, writing nothing"
+config=$XDG_CONFIG_HOME/hotsync/hotsync.ini
+printf '[conduits\nnot a HotSync configuration\n' >"$config"
+before=$(sha256sum <"$config")
+"$zelvanta" >>"$DESK_TMP/broken.log" 2>&1 &
+broken=$!
+DESK_PIDS+=("$broken")
+desk_wait_window "Zelvanta"
+desk_focus "$DESK_WIN"
+desk_shot_window "$DESK_WIN" "$screens/startup-error.png"
+xdotool key Return
+desk_wait_exit "$broken" 10
+expect "a non-zero exit status (got $EXIT_STATUS)" [ "$EXIT_STATUS" -ne 0 ]
+expect "the configuration unchanged" [ "$(sha256sum <"$config")" = "$before" ]
+expect "no Zelvanta icon in trayer's panel" icon_gone
 
 elapsed=$(($(desk_now_ms) - DESK_T0))
 desk_step "Passed in $((elapsed / 1000)).$((elapsed % 1000 / 100)) s; screenshots in $screens"

@@ -1,0 +1,115 @@
+#include "hotsync.h"
+#include "hotsync_error.h"
+#include "logwindow.h"
+#include "palmcntl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace zelvanta;
+using namespace zelvanta::palmcntl;
+
+namespace
+{
+
+QPlainTextEdit* logWindow()
+{
+    QPlainTextEdit* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* view = qobject_cast<QPlainTextEdit*>(w); view && view->isVisible())
+            found = view;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestHotSyncLog : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString config() const { return dir.filePath(QStringLiteral("hotsync/hotsync.ini")); }
+    QString log() const { return dir.filePath(QStringLiteral("hotsync/hotsync.log")); }
+
+    void showLog(PalmCntlLibrary& library)
+    {
+        auto api = library.create(LibraryClass::HotSyncApi);
+        ShowLog(*api, 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("hotsync")))); }
+
+    void showsTheLogReadOnlyInOneWindow()
+    {
+        QFile f(log());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("2026-12-13T08:00:00\tmemo\tSynchronize\tMemo Pad Conduit <b>x</b>\n");
+        f.close();
+        PalmCntlLibrary library(config());
+        library.setLogPresenter(presentLog);
+        showLog(library);
+        QPlainTextEdit* view = logWindow();
+        QVERIFY(view);
+        QCOMPARE(view->windowTitle(), QStringLiteral("HotSync Log"));
+        QVERIFY(view->isReadOnly());
+        QVERIFY(view->toPlainText().contains(QStringLiteral("Memo Pad Conduit <b>x</b>")));
+
+        // Asked again after another HotSync: the same window, with the new text.
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("2026-12-13T09:00:00\tdate\tDo nothing\tDatebook Conduit\n");
+        f.close();
+        showLog(library);
+        QCOMPARE(logWindow(), view);
+        QVERIFY(view->toPlainText().contains(QStringLiteral("Datebook Conduit")));
+        view->close();
+    }
+
+    void saysWhenTheLogIsEmpty()
+    {
+        QFile::remove(log());
+        PalmCntlLibrary library(config());
+        library.setLogPresenter(presentLog);
+        QString said;
+        QTimer::singleShot(0, [&said] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                said = box->text();
+                box->accept();
+            }
+        });
+        showLog(library);
+        QVERIFY2(said.contains(QStringLiteral("empty")), qPrintable(said));
+        QVERIFY(!logWindow());
+    }
+
+    void failuresNameTheFile()
+    {
+        PalmCntlLibrary silent(config());
+        QVERIFY_THROWS_EXCEPTION(HotSyncError, showLog(silent)); // nothing to present with
+
+        QFile::remove(log());
+        QVERIFY(QDir().mkpath(log())); // a folder where the log should be
+        PalmCntlLibrary library(config());
+        library.setLogPresenter([](const QString&, const QString&) { QFAIL("presented"); });
+        try {
+            showLog(library);
+            QFAIL("no error");
+        } catch (const HotSyncError& e) {
+            const QString message = QString::fromStdString(e.what());
+            QVERIFY2(message.contains(QStringLiteral("ShowLog")), qPrintable(message));
+            QVERIFY2(message.contains(QDir::toNativeSeparators(log())), qPrintable(message));
+        }
+        QDir(log()).removeRecursively();
+    }
+};
+
+QTEST_MAIN(TestHotSyncLog)
+#include "tst_hotsynclog.moc"
