@@ -73,20 +73,12 @@ QUrl FrmAbout::feedbackMail()
 void FrmAbout::buildControls()
 {
     auto label = [this](const char* name, const QString& text, forms::TwipsRect r) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setText(text);
-        forms::place(l, r);
-        return l;
+        return forms::makeLabel(this, name, text, r);
     };
     auto link = [this](const char* name, const QString& text, forms::TwipsRect r) {
-        auto* l = new forms::LinkLabel(this);
-        l->setObjectName(QLatin1String(name));
+        auto* l = forms::make<forms::LinkLabel>(this, name, r);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setText(text);
-        forms::place(l, r);
         return l;
     };
 

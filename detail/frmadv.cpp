@@ -56,12 +56,8 @@ FrmAdv::FrmAdv(Library& library)
 void FrmAdv::buildControls()
 {
     auto label = [this](const char* name, const QString& text, forms::TwipsRect r) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
-        l->setTextFormat(Qt::PlainText);
+        QLabel* l = forms::makeLabel(this, name, text, r);
         l->setWordWrap(true);
-        l->setText(text);
-        forms::place(l, r);
         return l;
     };
     auto panel = [&label](const char* name, const QString& text, forms::TwipsRect r) {
@@ -71,11 +67,7 @@ void FrmAdv::buildControls()
         return l;
     };
     auto button = [this](const char* name, const QString& caption, int left, int top) {
-        auto* b = new forms::Button(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        forms::place(b, {left, top, 975, 495});
-        return b;
+        return forms::make<forms::Button>(this, name, {left, top, 975, 495}, caption);
     };
 
     // Created back to front: the red panel lies over the actions panel, the buttons over both.

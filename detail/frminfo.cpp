@@ -53,13 +53,7 @@ FrmInfo::FrmInfo(Library& library)
 void FrmInfo::buildControls()
 {
     auto label = [this](const char* name, const QString& text, forms::TwipsRect r) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setText(text);
-        forms::place(l, r);
-        return l;
+        return forms::makeLabel(this, name, text, r);
     };
     auto actionCell = [&label](const char* name, forms::TwipsRect r) {
         QLabel* l = label(name, QString(), r);
@@ -70,11 +64,7 @@ void FrmInfo::buildControls()
         return l;
     };
     auto button = [this](const char* name, const QString& caption, forms::TwipsRect r) {
-        auto* b = new forms::Button(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        forms::place(b, r);
-        return b;
+        return forms::make<forms::Button>(this, name, r, caption);
     };
 
     Label2 = label("Label2", QStringLiteral("Permanent"), {1920, 120, 1815, 255});

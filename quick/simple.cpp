@@ -90,34 +90,19 @@ Simple::~Simple()
 
 void Simple::buildControls()
 {
-    auto* label = new forms::ClickLabel(this);
-    label->setObjectName(QStringLiteral("Label1_0"));
-    label->setAlignment(Qt::AlignCenter);
-    forms::place(label, {240, 150, 1335, 255});
-    Label1.reset(label);
-
-    auto* check = new forms::TickBox(this);
-    check->setObjectName(QStringLiteral("Check1_0"));
-    forms::place(check, {1680, 120, 255, 255});
-    Check1.reset(check);
+    Label1.reset(forms::make<forms::ClickLabel>(this, "Label1_0", {240, 150, 1335, 255}));
+    Label1[0]->setAlignment(Qt::AlignCenter);
+    Check1.reset(forms::make<forms::TickBox>(this, "Check1_0", {1680, 120, 255, 255}));
 
     auto button = [this](const char* name, const QString& caption, forms::TwipsRect r) {
-        auto* b = new forms::Button(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        forms::place(b, r);
-        return b;
+        return forms::make<forms::Button>(this, name, r, caption);
     };
     btnClearAll = button("btnClearAll", QStringLiteral("&Clear all"), {2040, 120, 975, 375});
     btnFillAll = button("btnFillAll", QStringLiteral("&Fill all"), {2040, 600, 975, 375});
 
-    Label2 = new QLabel(QStringLiteral("Default"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    forms::place(Label2, {2160, 1200, 615, 255});
-    isPerm = new forms::TickBox(this);
-    isPerm->setObjectName(QStringLiteral("isPerm"));
+    Label2 = forms::makeLabel(this, "Label2", QStringLiteral("Default"), {2160, 1200, 615, 255});
+    isPerm = forms::make<forms::TickBox>(this, "isPerm", {2760, 1200, 255, 255});
     isPerm->setAccessibleName(QStringLiteral("Default"));
-    forms::place(isPerm, {2760, 1200, 255, 255});
     Label2->setBuddy(isPerm);
 
     btnInfo = button("btnInfo", QStringLiteral("&Info"), {2040, 1560, 975, 375});

@@ -160,6 +160,15 @@ void Button::wrap()
         setText(shown);
 }
 
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const TwipsRect& r)
+{
+    auto* label = make<QLabel>(parent, name, r);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setText(text);
+    return label;
+}
+
 void copyLook(const QWidget* from, QWidget* to)
 {
     to->setFont(from->font());

@@ -80,6 +80,19 @@ private:
     QString m_caption;
 };
 
+// A designed control: named as designed and placed in twips.
+template <class T, class... Args>
+T* make(QWidget* parent, const char* name, const TwipsRect& r, Args&&... args)
+{
+    auto* control = new T(std::forward<Args>(args)..., parent);
+    control->setObjectName(QLatin1String(name));
+    place(control, r);
+    return control;
+}
+
+// A designed label: plain text, aligned to the top left.
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const TwipsRect& r);
+
 // Copies what a new row element takes over from element 0: size, font, colours, alignment.
 void copyLook(const QWidget* from, QWidget* to);
 

@@ -56,6 +56,16 @@ protected:
         fail("argument " + std::to_string(i + 1) + " is missing or not a number");
     }
 
+    // The element at an index the caller passed, or a failure that says what is there.
+    template <class T>
+    const T& at(const QVector<T>& items, std::int32_t i, const char* what, const char* listed) const
+    {
+        if (i < 0 || i >= items.size())
+            fail(std::string("no ") + what + " at index " + std::to_string(i) + " (" +
+                 std::to_string(items.size()) + " " + listed + ")");
+        return items[i];
+    }
+
     HotSyncStore& store() const { return *m_store; }
     const Snapshot& snapshot() const { return m_store->snapshot(); }
 
@@ -82,14 +92,8 @@ protected:
         switch (dispId) {
         case dispid::UserManagerCount:
             return std::int32_t(snapshot().users.size());
-        case dispid::UserManagerUserId: {
-            const std::int32_t i = intArg(args, 0);
-            const auto& users = snapshot().users;
-            if (i < 0 || i >= users.size())
-                fail("no desktop user at index " + std::to_string(i) + " (" +
-                     std::to_string(users.size()) + " listed)");
-            return users[i].id;
-        }
+        case dispid::UserManagerUserId:
+            return at(snapshot().users, intArg(args, 0), "desktop user", "listed").id;
         }
         unknown(dispId, kind);
     }
@@ -167,14 +171,8 @@ protected:
         switch (dispId) {
         case dispid::ConduitManagerCount:
             return std::int32_t(snapshot().conduits.size());
-        case dispid::ConduitManagerCreatorId: {
-            const std::int32_t i = intArg(args, 0);
-            const auto& conduits = snapshot().conduits;
-            if (i < 0 || i >= conduits.size())
-                fail("no conduit at index " + std::to_string(i) + " (" +
-                     std::to_string(conduits.size()) + " installed)");
-            return conduits[i].creatorId;
-        }
+        case dispid::ConduitManagerCreatorId:
+            return at(snapshot().conduits, intArg(args, 0), "conduit", "installed").creatorId;
         }
         unknown(dispId, kind);
     }
