@@ -141,6 +141,12 @@ void FrmAdv::loadRows()
                                                },
                                                [this](const ConduitRow& row) { presentRow(row); }});
     N = info.count;
+    QList<QWidget*> order;
+    for (int i = 0; i < Combo1.size(); ++i)
+        order << Combo1[i] << Check1[i];
+    order << BtnOK << BtnInfo << BtnSync << BtnNoth << btnRstrHH << BtnRstrPC << BtnAll << BtnSimple
+          << BtnCancel;
+    forms::setTabOrder(order);
     m_userId = info.userId;
 }
 

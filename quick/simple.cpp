@@ -167,6 +167,9 @@ void Simple::loadRows()
     N = info.count;
     m_userId = info.userId;
     fit();
+    QList<QWidget*> order(Check1.begin(), Check1.end());
+    order << btnOK << btnClearAll << btnFillAll << isPerm << btnInfo << btnAdv << btnAbout;
+    forms::setTabOrder(order);
 }
 
 void Simple::presentRow(const ConduitRow& row)

@@ -93,6 +93,10 @@ T* make(QWidget* parent, const char* name, const TwipsRect& r, Args&&... args)
 // A designed label: plain text, aligned to the top left.
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const TwipsRect& r);
 
+// Sets the keyboard order to the order given (rows are made after the buttons, so the
+// creation order would put them last).
+void setTabOrder(const QList<QWidget*>& order);
+
 // Copies what a new row element takes over from element 0: size, font, colours, alignment.
 void copyLook(const QWidget* from, QWidget* to);
 

@@ -138,7 +138,9 @@ private Q_SLOTS:
         QCOMPARE(label(s, 1)->textFormat(), Qt::PlainText);
         QCOMPARE(label(s, 1)->alignment(), Qt::AlignCenter);
         QCOMPARE(check(s, 1)->accessibleName(), QStringLiteral("A & <b>Bold</b>"));
-        QCOMPARE(check(s, 1)->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        // The keyboard goes down the rows first, then to OK.
+        QCOMPARE(check(s, 0)->nextInFocusChain(), check(s, 1));
+        QCOMPARE(check(s, 1)->nextInFocusChain(), child(s, "btnOK"));
         // Row 1 is stacked 100 twips below row 0.
         QCOMPARE(forms::designed(label(s, 1)).top, 150 + 255 + 100);
         QCOMPARE(lib.callTexts().front(), std::string("UserCount()"));
