@@ -4,7 +4,6 @@
 #include "hotsync.h"
 #include "windows.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -18,6 +17,7 @@ using forms::CheckState;
 namespace
 {
 
+constexpr int DesignedHeight = 3270;
 constexpr int DesignedOkTop = 2520;
 constexpr int FitFromRows = 7;
 
@@ -48,7 +48,7 @@ QString trimmed(const std::string& displayName)
 } // namespace
 
 Simple::Simple(Library& library)
-    : forms::Form(QStringLiteral("Simple"), {4425, 2025, 3105, 3270}), m_library(library),
+    : forms::Form(QStringLiteral("Simple"), {4425, 2025, 3105, DesignedHeight}),
       HotSyncApi1(library.create(LibraryClass::HotSyncApi)), m_lib(LibraryObjects::create(library))
 {
     setWindowTitle(QStringLiteral("Zelvanta - Simple"));
@@ -56,7 +56,7 @@ Simple::Simple(Library& library)
     buildControls();
     buildMenu();
 
-    loadRows();
+    loadRows(true);
     btnClearAll->setDefault(false);
     btnOK->setDefault(true);
 
@@ -154,16 +154,17 @@ void Simple::connectRow(int row)
     connect(Label1[row], &forms::ClickLabel::clicked, this, [this, row] { labelClicked(row); });
 }
 
-void Simple::loadRows()
+void Simple::loadRows(bool storeDefaults)
 {
     m_rowCreator.clear();
     m_rowName.clear();
-    const RosterInfo info = LoadRoster(m_lib, {[this](int i) {
-                                                   Label1.stack(i);
-                                                   Check1.stack(i);
-                                                   connectRow(i);
-                                               },
-                                               [this](const ConduitRow& row) { presentRow(row); }});
+    const RosterInfo info = LoadRoster(
+        m_lib, {[this](int i) {
+                    Label1.stack(i);
+                    Check1.stack(i);
+                    connectRow(i);
+                },
+                [this, storeDefaults](const ConduitRow& row) { presentRow(row, storeDefaults); }});
     N = info.count;
     m_userId = info.userId;
     fit();
@@ -172,7 +173,7 @@ void Simple::loadRows()
     forms::setTabOrder(order);
 }
 
-void Simple::presentRow(const ConduitRow& row)
+void Simple::presentRow(const ConduitRow& row, bool storeDefaults)
 {
     forms::ClickLabel* label = Label1[row.index];
     forms::TickBox* box = Check1[row.index];
@@ -185,9 +186,11 @@ void Simple::presentRow(const ConduitRow& row)
     if (row.permanentAction == SyncAction::NotSet) {
         // A conduit without a standing setting starts out synchronizing, and says so.
         box->setState(CheckState::Checked);
-        std::int32_t creatorId = row.creatorId;
-        WritePermanent(*m_lib.userData, creatorId, SyncAction::Synchronize);
-        WriteNextSync(*m_lib.userData, creatorId, SyncAction::Synchronize);
+        if (storeDefaults) {
+            std::int32_t creatorId = row.creatorId;
+            WritePermanent(*m_lib.userData, creatorId, SyncAction::Synchronize);
+            WriteNextSync(*m_lib.userData, creatorId, SyncAction::Synchronize);
+        }
     } else {
         applyAction(box, row.permanentAction);
     }
@@ -245,9 +248,9 @@ void Simple::reloadRows(bool keepChoices)
     Check1.reset(check0);
     label0->clear();
     check0->setState(CheckState::Unchecked);
-    setFixedHeight(forms::toPixelsY(3270, this));
-    setProperty("forms_clientHeightTwips", 3270);
-    loadRows();
+    setClientHeightTwips(DesignedHeight);
+    // Only the start-up load stores anything by itself; a refresh or OK never writes more.
+    loadRows(false);
     for (int i = 0; i < N; ++i) {
         const auto it = choices.find(m_rowCreator[std::size_t(i)]);
         if (it != choices.end())

@@ -42,9 +42,10 @@ protected:
 private:
     void buildControls();
     void buildMenu();
-    void loadRows();
+    // `storeDefaults`: store 0 as both actions of conduits without a permanent action.
+    void loadRows(bool storeDefaults);
     void fit();
-    void presentRow(const zelvanta::ConduitRow& row);
+    void presentRow(const zelvanta::ConduitRow& row, bool storeDefaults);
     void ok();
     void labelClicked(int row);
     void fillAll(forms::CheckState s);
@@ -56,7 +57,6 @@ private:
     void run(const std::function<void()>& handler);
     void connectRow(int row);
 
-    zelvanta::Library& m_library;
     std::unique_ptr<zelvanta::Dispatch> HotSyncApi1;
     zelvanta::LibraryObjects m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
 

@@ -20,8 +20,8 @@ Form::Form(const QString& name, const TwipsRect& client, QWidget* parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     const QRect r = toPixels(client, this);
     move(r.topLeft());
-    setFixedSize(r.size());
-    setProperty("forms_clientHeightTwips", client.height);
+    setFixedWidth(r.width());
+    setClientHeightTwips(client.height);
 }
 
 QMargins Form::frame() const
@@ -45,7 +45,13 @@ QMargins Form::frame() const
 
 int Form::clientHeightTwips() const
 {
-    return property("forms_clientHeightTwips").toInt();
+    return m_clientHeightTwips;
+}
+
+void Form::setClientHeightTwips(int twips)
+{
+    m_clientHeightTwips = twips;
+    setFixedHeight(toPixelsY(twips, this));
 }
 
 int Form::outerHeightTwips() const
@@ -59,8 +65,7 @@ void Form::setOuterHeightTwips(int twips)
     // Keep the height in twips as asked; only the pixels are rounded.
     const QMargins m = frame();
     const int clientTwips = twips - int(std::lround((m.top() + m.bottom()) * twipsPerPixelY(this)));
-    setProperty("forms_clientHeightTwips", clientTwips);
-    setFixedHeight(toPixelsY(clientTwips, this));
+    setClientHeightTwips(clientTwips);
 }
 
 void Form::keyPressEvent(QKeyEvent* e)

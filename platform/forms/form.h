@@ -21,6 +21,7 @@ public:
     int outerHeightTwips() const;
     void setOuterHeightTwips(int twips);
     int clientHeightTwips() const;
+    void setClientHeightTwips(int twips);
 
 Q_SIGNALS:
     // The window became the active window of the program.
@@ -34,6 +35,9 @@ protected:
     virtual void closeBoxRequested(QCloseEvent* e);
     // The program or the session asked to close (the default unloads the window).
     virtual void closeRequested(QCloseEvent* e);
+
+private:
+    int m_clientHeightTwips = 0; // kept in twips: pixels would round
 };
 
 } // namespace forms

@@ -261,6 +261,23 @@ private Q_SLOTS:
                         "ReadPermanent(&bbbb)", "ReadNextSync(&bbbb)"}));
     }
 
+    // Conduits installed or moved meanwhile: the rows show the list as it is, still writing
+    // nothing.
+    void refreshReloadsAChangedRosterWithoutWriting()
+    {
+        lib.conduits = {{"aaaa", "aaaa", 3, -1}, {"bbbb", "bbbb", 0, -1}};
+        Simple* s = load();
+        lib.conduits.insert(lib.conduits.begin(), {"cccc", "cccc", -1, -1});
+        lib.clearCalls();
+        s->showFromTray();
+        QCOMPARE(s->conduitCount(), 3);
+        QCOMPARE(label(s, 0)->text().trimmed(), QStringLiteral("cccc"));
+        QCOMPARE(check(s, 0)->state(), CheckState::Checked);
+        QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
+        QVERIFY(lib.writeTexts().empty());
+        QCOMPARE(s->clientHeightTwips(), 3270);
+    }
+
     void trayDispatchesGestures_data()
     {
         QTest::addColumn<int>("code");
