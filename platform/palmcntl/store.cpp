@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <sys/stat.h>
 
@@ -238,6 +239,17 @@ void HotSyncStore::update(const std::function<void(QSettings&, const Snapshot&)>
                  .arg(QDir::toNativeSeparators(info.absolutePath())));
     if (info.exists() && !info.isFile())
         fail(QStringLiteral("cannot read the HotSync configuration (not a file)"));
+
+    // QSettings keeps the changes of a write it could not make in a per-process cache and makes
+    // them with the next access to the file, long after the caller was told they failed. So a
+    // write that cannot succeed is refused here, before QSettings holds any change.
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isWritable() || (info.exists() && !info.isWritable()))
+        fail(QStringLiteral("cannot write the HotSync configuration (no permission to write)"));
+    const QStorageInfo volume(folder.absoluteFilePath());
+    if (volume.isReadOnly() || volume.bytesAvailable() < 2 * info.size() + 65536)
+        fail(QStringLiteral("cannot write the HotSync configuration (the disk is full or "
+                            "read-only)"));
 
     QLockFile editLock(m_path + QStringLiteral(".edit-lock"));
     if (structural && !editLock.lock())

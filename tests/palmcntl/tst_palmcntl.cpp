@@ -432,43 +432,45 @@ void TestPalmCntl::unreadableFile()
     QCOMPARE(readBytes(configPath()), validFile);
 }
 
+// A write refused for a read-only folder is reported with the file, and stays refused: it is not
+// written later by the same process once the folder can be written again.
 void TestPalmCntl::readOnlyFolder()
 {
     putFile(validFile);
     const QString folder = QFileInfo(configPath()).absolutePath();
-
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+    QProcess p;
     if (::geteuid() == 0) {
-        // Root writes through any mode: run the write as an ordinary user instead.
+        // Root writes through any mode: the process runs as an ordinary user instead.
         if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             QSKIP("running as root without setpriv to drop to an ordinary user");
-        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-        QVERIFY(QFile::setPermissions(m_dir->path(), open));
-        QProcess p;
-        p.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                            HOTSYNCCTL, "set", "memo", "permanent", "0"});
-        QVERIFY(p.waitForFinished(30000));
-        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(p.exitCode() == 1, qPrintable(err));
-        QVERIFY2(err.contains(configPath()), qPrintable(err));
+        QVERIFY(QFile::setPermissions(m_dir->path(), readOnly | QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ReadOther | QFile::WriteOther));
+        QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
+        p.start(QStringLiteral("setpriv"),
+                {"--reuid=65534", "--regid=65534", "--clear-groups", PALMCNTL_REFUSED});
     } else {
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner |
-                                                  QFile::ReadGroup | QFile::ExeGroup |
-                                                  QFile::ReadOther | QFile::ExeOther));
-        PalmCntlLibrary library;
-        auto lib = LibraryObjects::create(library);
-        std::int32_t user = UserIdAt(*lib.userManager, 0);
-        SelectUser(*lib.userData, user);
-        std::int32_t id = packCreatorId("memo");
-        const QString error =
-            errorOf([&] { WritePermanent(*lib.userData, id, SyncAction::Synchronize); });
-        QVERIFY2(error.startsWith("WritePermanent failed: " + configPath() + ": "),
-                 qPrintable(error));
+        QVERIFY(QFile::setPermissions(folder, readOnly));
+        p.start(QStringLiteral(PALMCNTL_REFUSED), QStringList());
     }
+    QVERIFY(p.waitForReadyRead(30000));
+    QCOMPARE(p.readLine().trimmed(), QByteArray("refused"));
+    const QString error = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(error.startsWith("WritePermanent failed: " + configPath() + ": "), qPrintable(error));
     QCOMPARE(readBytes(configPath()), validFile);
+
+    // Writable again (for everyone, so also for the ordinary user).
+    QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner | QFile::WriteGroup |
+                                              QFile::WriteOther));
+    p.write("\n");
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     PalmCntlLibrary reader;
     QCOMPARE(actionsOf(reader, "memo"), std::make_pair(2, -1));
+    QCOMPARE(actionsOf(reader, "todo").first, 3);
 }
 
 QTEST_GUILESS_MAIN(TestPalmCntl)
