@@ -3,6 +3,7 @@
 // before every refresh as after a HotSync), and through the recording double, which leaves the
 // window's own share.
 #include "appicon.h"
+#include "bench_config.h"
 #include "controls.h"
 #include "palmcntl.h"
 #include "recording_library.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <exception>
@@ -28,41 +28,8 @@
 namespace
 {
 
-using zelvanta::palmcntl::ActionKind;
-using zelvanta::palmcntl::HotSyncStore;
-using zelvanta::palmcntl::Snapshot;
 
 enum class Source { StandIn, StandInChangedFile, RecordingDouble };
-
-QString creatorOf(int i)
-{
-    return QStringLiteral("b%1").arg(i, 3, 10, QLatin1Char('0'));
-}
-
-// One user, `n` conduits, each with a permanent action, so that loading writes nothing.
-void writeConfiguration(const QString& path, int n)
-{
-    HotSyncStore store(path);
-    store.update(
-        [n](QSettings& settings, const Snapshot& current) {
-            const std::int32_t user = current.users.front().id;
-            settings.remove(QStringLiteral("conduits"));
-            settings.beginWriteArray(QStringLiteral("conduits"), n);
-            for (int i = 0; i < n; ++i) {
-                settings.setArrayIndex(i);
-                settings.setValue(QStringLiteral("creator"), creatorOf(i));
-                settings.setValue(QStringLiteral("name"),
-                                  QStringLiteral("Bench Conduit %1").arg(i));
-            }
-            settings.endArray();
-            for (int i = 0; i < n; ++i) {
-                const std::int32_t id = zelvanta::packCreatorId(creatorOf(i).toStdString());
-                settings.setValue(HotSyncStore::actionKey(user, id, ActionKind::Permanent),
-                                  i % 4 == 3 ? 3 : 0);
-            }
-        },
-        true);
-}
 
 // A new modification time, as another process's write would leave, so the next read re-parses.
 // Whole seconds apart: QSettings compares times to the millisecond.
@@ -85,7 +52,7 @@ void refresh(benchmark::State& state, Source source)
         recording = double_.get();
         library = std::move(double_);
     } else {
-        writeConfiguration(path, n);
+        writeBenchConfiguration(path, n);
         library = std::make_unique<zelvanta::palmcntl::PalmCntlLibrary>(path);
     }
 

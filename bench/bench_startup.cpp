@@ -22,12 +22,12 @@ int main(int argc, char** argv)
 
 #else
 
+#include "bench_config.h"
 #include "roster.h"
 #include "store.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QSettings>
 
 #include <algorithm>
 #include <cerrno>
@@ -60,9 +60,6 @@ namespace
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using zelvanta::palmcntl::ActionKind;
-using zelvanta::palmcntl::HotSyncStore;
-using zelvanta::palmcntl::Snapshot;
 
 constexpr int Conduits = 20;
 constexpr double WallAim = 1.3;
@@ -228,37 +225,6 @@ std::string fileText(const fs::path& path)
 {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// One user, `n` conduits, each with a permanent action, so that start-up has nothing to write.
-void writeConfiguration(const QString& path, int n)
-{
-    HotSyncStore store(path);
-    store.update(
-        [n](QSettings& settings, const Snapshot& current) {
-            const std::int32_t user = current.users.front().id;
-            settings.remove(QStringLiteral("conduits"));
-            settings.beginWriteArray(QStringLiteral("conduits"), n);
-            for (int i = 0; i < n; ++i) {
-                const QString creator = QStringLiteral("b%1").arg(i, 3, 10, QLatin1Char('0'));
-                settings.setArrayIndex(i);
-                settings.setValue(QStringLiteral("creator"), creator);
-                settings.setValue(QStringLiteral("name"),
-                                  QStringLiteral("Bench Conduit %1").arg(i));
-            }
-            settings.endArray();
-            for (int i = 0; i < n; ++i) {
-                const std::string creator =
-                    QStringLiteral("b%1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
-                settings.setValue(HotSyncStore::actionKey(user, zelvanta::packCreatorId(creator),
-                                                          ActionKind::Permanent),
-                                  i % 4 == 3 ? 3 : 0);
-            }
-        },
-        true);
-    if (store.snapshot().conduits.size() != n)
-        throw std::runtime_error("the benchmark configuration did not come out with " +
-                                 std::to_string(n) + " conduits");
 }
 
 struct FileStamp {
@@ -500,7 +466,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         const fs::path config = g_setup.root / "config" / "hotsync" / "hotsync.ini";
-        writeConfiguration(QString::fromStdString(config.string()), Conduits);
+        writeBenchConfiguration(QString::fromStdString(config.string()), Conduits);
         const FileStamp written = fileStamp(config);
 
         Platform platform;
