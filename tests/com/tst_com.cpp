@@ -121,39 +121,41 @@ ClassIds fakeIds()
     return findClassIds(TypeLibraryName);
 }
 
-// The fake's type library, loaded from the DLL itself, to take it out of the registry and back.
-struct FakeTypeLib {
-    TLIBATTR attr{};
-    std::wstring path;
-
-    FakeTypeLib()
+// Takes the fake's type library out of the registry for the guard's life; its classes stay.
+class TypeLibUnregistered
+{
+public:
+    TypeLibUnregistered()
     {
         wchar_t buf[MAX_PATH];
-        path.assign(buf, GetModuleFileNameW(fake().module(), buf, MAX_PATH));
+        m_path.assign(buf, GetModuleFileNameW(fake().module(), buf, MAX_PATH));
         ITypeLib* lib = nullptr;
         TLIBATTR* a = nullptr;
-        if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib)) ||
+        if (FAILED(LoadTypeLibEx(m_path.c_str(), REGKIND_NONE, &lib)) ||
             FAILED(lib->GetLibAttr(&a))) {
             std::fprintf(stderr, "cannot read the fake's type library\n");
             std::exit(2);
         }
-        attr = *a;
+        m_attr = *a;
         lib->ReleaseTLibAttr(a);
         lib->Release();
+        done = SUCCEEDED(UnRegisterTypeLib(m_attr.guid, m_attr.wMajorVerNum, m_attr.wMinorVerNum,
+                                           m_attr.lcid, m_attr.syskind));
     }
-    bool unregister() const
-    {
-        return SUCCEEDED(UnRegisterTypeLib(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum,
-                                           attr.lcid, attr.syskind));
-    }
-    bool registerAgain() const
+    ~TypeLibUnregistered()
     {
         ITypeLib* lib = nullptr;
-        if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, &lib)))
-            return false;
-        lib->Release();
-        return true;
+        if (SUCCEEDED(LoadTypeLibEx(m_path.c_str(), REGKIND_REGISTER, &lib)))
+            lib->Release();
     }
+    TypeLibUnregistered(const TypeLibUnregistered&) = delete;
+    TypeLibUnregistered& operator=(const TypeLibUnregistered&) = delete;
+
+    bool done = false;
+
+private:
+    TLIBATTR m_attr{};
+    std::wstring m_path;
 };
 
 std::string registeredServer(const CLSID& id)
@@ -189,11 +191,8 @@ void classLookupByTypeLibraryName()
     CHECK_CONTAINS(message, "no type library named PALMCNTLLibX is registered");
 }
 
-void classLookupFailsWhenNotRegistered()
+void lookupWithoutTypeLibrary(const ClassIds& ids)
 {
-    const ClassIds ids = fakeIds();
-    FakeTypeLib typeLib;
-    CHECK(typeLib.unregister());
     SetEnvironmentVariableW(ClassIdsVariable, nullptr);
     const std::string message = errorOf([] { classIdsFromEnvironment(); });
     CHECK_EQ(message, std::string("The HotSync control library is not installed: no type library "
@@ -226,9 +225,16 @@ void classLookupFailsWhenNotRegistered()
     StringFromGUID2(ids[0], guid, 40);
     SetEnvironmentVariableW(ClassIdsVariable, (L"UserManager=" + std::wstring(guid)).c_str());
     CHECK_CONTAINS(errorOf([] { classIdsFromEnvironment(); }), "no type library named PALMCNTLLib");
+}
 
-    SetEnvironmentVariableW(ClassIdsVariable, nullptr);
-    CHECK(typeLib.registerAgain());
+void classLookupFailsWhenNotRegistered()
+{
+    const ClassIds ids = fakeIds();
+    {
+        TypeLibUnregistered unregistered;
+        CHECK(unregistered.done);
+        lookupWithoutTypeLibrary(ids);
+    }
     CHECK_EQ(errorOf([] { fakeIds(); }), std::string());
 }
 
@@ -506,6 +512,7 @@ int main()
     int passed = 0, failed = 0;
     for (const Test& t : tests) {
         const int before = g_checksFailed;
+        SetEnvironmentVariableW(ClassIdsVariable, nullptr);
         try {
             t.run();
         } catch (const std::exception& e) {
