@@ -31,7 +31,7 @@ trap cleanup EXIT
 started=$(date +%s)
 wineboot -i >/dev/null 2>&1
 # Machine-wide, under HKCR: Wine ignores per-user class registrations.
-wine regsvr32 /s "$bin/palmcntl_fake.dll"
+wine regsvr32 /s "$bin/palmcntl_fake.dll" || { echo "regsvr32 could not register palmcntl_fake.dll"; exit 1; }
 
 status=0
 output=$(cd "$bin" && wine ./tst_com.exe 2>&1) || status=$?
