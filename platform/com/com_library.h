@@ -56,7 +56,7 @@ private:
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 
-// "0x80020009: <system text>" for a failed HRESULT.
+// "<system text> (0x80020009)" for a failed HRESULT.
 std::string describeHResult(HRESULT hr);
 
 } // namespace zelvanta::com
