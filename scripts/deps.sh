@@ -7,6 +7,10 @@ ZELVANTA_PACKAGES=(
   xvfb xauth trayer xdotool imagemagick x11-utils
   fonts-liberation2 fonts-dejavu-core
 )
+# The Windows cross build of the COM backend and its run under Wine (tst_com_wine).
+if [ "${ZELVANTA_WINDOWS_TESTS:-1}" != 0 ]; then
+  ZELVANTA_PACKAGES+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine)
+fi
 
 zelvanta_install_deps() {
   local missing=()

@@ -1,0 +1,49 @@
+#include "fake_control.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+
+template <class Fn> void bind(HMODULE dll, Fn& fn, const char* name)
+{
+    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+    if (!fn) {
+        std::fprintf(stderr, "palmcntl_fake.dll has no %s\n", name);
+        std::exit(2);
+    }
+}
+
+} // namespace
+
+FakeControl::FakeControl() : m_dll(LoadLibraryW(L"palmcntl_fake.dll"))
+{
+    if (!m_dll) {
+        std::fprintf(stderr, "palmcntl_fake.dll cannot be loaded (error %lu)\n", GetLastError());
+        std::exit(2);
+    }
+    bind(m_dll, reset, "FakeReset");
+    bind(m_dll, addUser, "FakeAddUser");
+    bind(m_dll, addConduit, "FakeAddConduit");
+    bind(m_dll, action, "FakeAction");
+    bind(m_dll, callLogRaw, "FakeCallLog");
+    bind(m_dll, failNext, "FakeFailNext");
+    bind(m_dll, liveObjects, "FakeLiveObjects");
+}
+
+FakeControl::~FakeControl()
+{
+    FreeLibrary(m_dll);
+}
+
+std::vector<std::string> FakeControl::callLog() const
+{
+    std::string text(std::size_t(callLogRaw(nullptr, 0)), '\0');
+    callLogRaw(text.data(), int(text.size()));
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
