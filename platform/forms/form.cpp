@@ -178,11 +178,16 @@ void Form::keepOnScreen()
     const QScreen* s = screen();
     if (!s)
         return;
+    // Frame included: a window taller than the space below its place moves up, one placed
+    // above the screen's top comes down.
     const QRect avail = s->availableGeometry();
     const QMargins m = frame();
-    const int outer = height() + m.top() + m.bottom();
-    if (y() + outer > avail.bottom() + 1)
-        move(x(), std::max(avail.top(), avail.bottom() + 1 - outer));
+    const int outerWidth = width() + m.left() + m.right();
+    const int outerHeight = height() + m.top() + m.bottom();
+    const int left = std::max(avail.left(), std::min(x(), avail.right() + 1 - outerWidth));
+    const int top = std::max(avail.top(), std::min(y(), avail.bottom() + 1 - outerHeight));
+    if (QPoint(left, top) != pos())
+        move(left, top);
 }
 
 bool Form::event(QEvent* e)
