@@ -404,7 +404,11 @@ private Q_SLOTS:
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&bbbb, 3)"; };
         QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
         QCOMPARE(messages.size(), 1);
-        QVERIFY(messages.front().contains(QStringLiteral("scripted failure")));
+        // In the user's words first, then the library's.
+        QVERIFY2(messages.front().startsWith(
+                     QStringLiteral("Zelvanta could not save a conduit's setting for the next "
+                                    "HotSync.\n\nscripted failure in WriteNextSync(&bbbb, 3)")),
+                 qPrintable(messages.front()));
         QVERIFY(s->isVisible());
         // The activation that follows the message box does not read the rows back.
         lib.failWhen = nullptr;
