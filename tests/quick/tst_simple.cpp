@@ -475,6 +475,7 @@ private Q_SLOTS:
         if (rowsAfter.isEmpty()) {
             // No conduit left: the designed row stands empty and out of use; OK ends quietly.
             QCOMPARE(label(s, 0)->text(), QString());
+            QCOMPARE(label(s, 0)->toolTip(), QString());
             QVERIFY(!check(s, 0)->isEnabled());
             QVERIFY(!check(s, 1));
             QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
