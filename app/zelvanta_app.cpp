@@ -39,8 +39,8 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     try {
         forms::load(QStringLiteral("Simple"));
     } catch (const zelvanta::HotSyncError& e) {
-        forms::showError(nullptr, QString::fromStdString(e.what()) +
-                                      QStringLiteral("\n\nZelvanta cannot start."));
+        forms::showError(nullptr,
+                         forms::messageOf(e) + QStringLiteral("\n\nZelvanta cannot start."));
         return 1;
     }
     instance.listen([] {

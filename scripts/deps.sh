@@ -4,7 +4,7 @@ ZELVANTA_PACKAGES=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libbenchmark-dev
-  xvfb xauth trayer xdotool imagemagick x11-utils
+  xvfb xauth trayer xdotool imagemagick x11-utils openbox
   fonts-liberation2 fonts-dejavu-core
 )
 # The Windows cross build of the COM backend and its run under Wine (tst_com_wine).
