@@ -43,7 +43,7 @@ void refresh(benchmark::State& state, Source source)
 {
     const int n = int(state.range(0));
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/hotsync/hotsync.ini");
+    const QString path = dir.path() + QStringLiteral("/hotsync/hotsync.db");
     std::unique_ptr<zelvanta::Library> library;
     zelvanta::testing::RecordingLibrary* recording = nullptr;
     if (source == Source::RecordingDouble) {
