@@ -8,7 +8,8 @@
 //     both CREATOR VALUE               both actions in one transaction (for the crash test)
 //     hold                             a write transaction, held until the next line
 //     loop CREATOR                     "both" with 0, 1, 2, ... until killed; prints each value
-//                                      after its commit
+//                                      after its commit, then pauses 2 ms (as a HotSync side's
+//                                      loop of one process per write leaves room between them)
 //   Answers: "ok" or "error: <message>".
 #include "hotsync.h"
 #include "hotsync_error.h"
@@ -18,11 +19,13 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 using namespace zelvanta;
 using namespace zelvanta::palmcntl;
@@ -96,6 +99,7 @@ int lineMode()
                     writeBoth(library->store(), creator, value);
                     std::printf("%d\n", value);
                     std::fflush(stdout);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 }
             } else {
                 std::printf("error: unknown command\n");

@@ -5,6 +5,7 @@
 #include "roster.h"
 #include "sqlite.h"
 #include "store.h"
+#include "writer_process.h"
 
 #include <sqlite3.h>
 
@@ -122,34 +123,6 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                   QDir::NoDotAndDotDot);
 }
-
-// Answers one line per command; see palmcntl_writer.cpp.
-class Writer
-{
-public:
-    Writer()
-    {
-        m_p.start(QStringLiteral(PALMCNTL_WRITER), QStringList());
-        m_p.waitForStarted();
-    }
-    ~Writer()
-    {
-        m_p.closeWriteChannel();
-        if (!m_p.waitForFinished(5000))
-            m_p.kill();
-    }
-    void send(const QByteArray& line) { m_p.write(line + '\n'); }
-    QByteArray answer()
-    {
-        while (!m_p.canReadLine() && m_p.waitForReadyRead(30000)) {
-        }
-        return m_p.readLine().trimmed();
-    }
-    QProcess& process() { return m_p; }
-
-private:
-    QProcess m_p;
-};
 
 } // namespace
 
@@ -621,7 +594,7 @@ void TestPalmCntl::unparsableIni()
 void TestPalmCntl::busyStore()
 {
     makeStore();
-    Writer holder;
+    WriterProcess holder;
     holder.send("hold");
     QCOMPARE(holder.answer(), QByteArray("held"));
 
