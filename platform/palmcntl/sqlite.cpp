@@ -10,7 +10,7 @@ namespace zelvanta::palmcntl::sql
 void throwError(sqlite3* db, int rc)
 {
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw Error(rc & 0xff, text ? text : "unknown SQLite error");
+    throw Error(rc & 0xff, text ? text : "unknown SQLite error", db ? sqlite3_system_errno(db) : 0);
 }
 
 Statement::Statement(sqlite3* db, const char* text) : m_db(db)
@@ -107,7 +107,8 @@ Database::Database(const QByteArray& path, int flags)
 {
     const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const Error e(rc & 0xff, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+        const Error e(rc & 0xff, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc),
+                      m_db ? sqlite3_system_errno(m_db) : 0);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         throw e;

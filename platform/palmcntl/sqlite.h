@@ -17,11 +17,17 @@ namespace zelvanta::palmcntl::sql
 class Error : public std::runtime_error
 {
 public:
-    Error(int code, const std::string& message) : std::runtime_error(message), m_code(code) {}
+    Error(int code, const std::string& message, int systemError = 0)
+        : std::runtime_error(message), m_code(code), m_systemError(systemError)
+    {
+    }
     int code() const { return m_code; }
+    // The errno of the system call that failed beneath, where there was one (ENOSPC, EROFS...).
+    int systemError() const { return m_systemError; }
 
 private:
     int m_code;
+    int m_systemError;
 };
 
 class Statement

@@ -260,6 +260,13 @@ void HotSyncStore::fail(const QString& what) const
 void HotSyncStore::failSql(const sql::Error& e, bool writing) const
 {
     const QString why = QString::fromUtf8(e.what());
+    const QString doing = writing ? QStringLiteral("cannot write the HotSync configuration")
+                                  : QStringLiteral("cannot read the HotSync configuration");
+    // What the system said beneath SQLite's "disk I/O error" is what the user can act on.
+    if (e.systemError() == ENOSPC || e.systemError() == EDQUOT)
+        fail(doing + QStringLiteral(" (the disk is full)"));
+    if (e.systemError() == EROFS)
+        fail(doing + QStringLiteral(" (the disk is read-only)"));
     switch (e.code()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -274,8 +281,7 @@ void HotSyncStore::failSql(const sql::Error& e, bool writing) const
     case SQLITE_NOTADB:
         fail(QStringLiteral("the HotSync configuration is damaged (%1)").arg(why));
     }
-    fail(writing ? QStringLiteral("cannot write the HotSync configuration (%1)").arg(why)
-                 : QStringLiteral("cannot read the HotSync configuration (%1)").arg(why));
+    fail(QStringLiteral("%1 (%2)").arg(doing, why));
 }
 
 // Looks at the first 100 bytes, without SQLite, so that nothing SQLite would add beside a file

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void failureLeavesFile();
     void listEscapes_data();
     void listEscapes();
+    void fullDisk();
 
 private:
     Result run(const QStringList& args);
@@ -323,6 +325,43 @@ void TestHotSyncCtl::listEscapes()
     const QList<QByteArray> lines = list.readAllStandardOutput().split('\n');
     QCOMPARE(lines.size(), defaultList.size() + 2); // the new line and the empty tail
     QCOMPARE(lines[defaultList.size()], "abcd\t-1\t-1\t" + listed);
+}
+
+// A disk that fills up: the write that fails says so and leaves nothing of itself; once there is
+// room again, the next one goes through. On a small volume of its own (a mount namespace).
+void TestHotSyncCtl::fullDisk()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("unshare is missing");
+    const QString script = QStringLiteral(R"(
+        mount -t tmpfs -o size=256k tmpfs "$1" 2>/dev/null || exit 77
+        export XDG_CONFIG_HOME="$1"
+        "$2" set memo next 1 && "$2" add abcd Before || exit 1
+        dd if=/dev/zero of="$1/fill" bs=4096 2>/dev/null
+        "$2" add wxyz Full && exit 2
+        "$2" set memo next 2 && exit 3
+        rm "$1/fill"
+        "$2" list && "$2" add wxyz After && "$2" list
+    )");
+    QProcess p;
+    p.start(QStringLiteral("unshare"),
+            {"-r", "-m", "sh", "-c", script, "sh", m_dir->path(), HOTSYNCCTL});
+    QVERIFY(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QStringList out = lines(QString::fromUtf8(p.readAllStandardOutput()));
+    // No user namespaces, or no mounting in them: nothing to say about the store.
+    if (p.exitCode() == 77 || err.startsWith(QStringLiteral("unshare:")))
+        QSKIP("cannot mount a small volume here");
+    QVERIFY2(p.exitCode() == 0,
+             qPrintable(QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(err)));
+    const QString store = m_dir->path() + QStringLiteral("/hotsync/hotsync.db");
+    QCOMPARE(err.count(store + QStringLiteral(": ")), 2);
+    QCOMPARE(err.count(QStringLiteral("(the disk is full)")), 2);
+    // The first list: memo's 1, abcd, and nothing of the refused writes.
+    QCOMPARE(out.size(), 9 + 10);
+    QCOMPARE(out[3], QStringLiteral("memo\t-1\t1\tMemo Pad Conduit"));
+    QCOMPARE(out[8], QStringLiteral("abcd\t-1\t-1\tBefore"));
+    QCOMPARE(out.last(), QStringLiteral("wxyz\t-1\t-1\tAfter"));
 }
 
 QTEST_GUILESS_MAIN(TestHotSyncCtl)
