@@ -89,8 +89,9 @@ void loadOnce(LibraryObjects& lib)
 // Another process commits between two loads: the store is read again every time.
 void touch(sql::Database& other, int pass)
 {
-    sql::Statement s = other.prepare("UPDATE actions SET value = ? WHERE creator = 'c000' AND "
-                                     "kind = 'permanent'");
+    sql::Statement s =
+        other.prepare("UPDATE actions SET value = ? WHERE creator = CAST('c000' AS BLOB) AND "
+                      "kind = 'permanent'");
     s.bind(1, pass % 2);
     s.run();
 }
@@ -187,9 +188,10 @@ void BM_BareWriteFloor(benchmark::State& state)
 {
     const int n = int(state.range(0));
     sql::Database db = openBare(storeFor(n, "floor"));
-    sql::Statement s = db.prepare(
-        "INSERT INTO actions(user_id, creator, kind, value) VALUES (1, 'c000', 'next', ?) "
-        "ON CONFLICT (user_id, creator, kind) DO UPDATE SET value = excluded.value");
+    sql::Statement s =
+        db.prepare("INSERT INTO actions(user_id, creator, kind, value) VALUES (1, CAST('c000' AS "
+                   "BLOB), 'next', ?) "
+                   "ON CONFLICT (user_id, creator, kind) DO UPDATE SET value = excluded.value");
     int pass = 0;
     for (auto _ : state) {
         db.exec("BEGIN IMMEDIATE");

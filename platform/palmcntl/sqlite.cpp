@@ -103,6 +103,12 @@ QByteArray Statement::bytes(int column) const
     return QByteArray(static_cast<const char*>(data), size);
 }
 
+QByteArrayView Statement::view(int column) const
+{
+    const void* data = sqlite3_column_blob(m_stmt, column);
+    return QByteArrayView(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column));
+}
+
 Database::Database(const QByteArray& path, int flags)
 {
     const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstdint>
 #include <stdexcept>
@@ -52,6 +53,8 @@ public:
 
     std::int64_t integer(int column) const;
     QByteArray bytes(int column) const;
+    // The same without a copy: valid until the next step or reset.
+    QByteArrayView view(int column) const;
 
 private:
     sqlite3* m_db = nullptr;

@@ -44,10 +44,22 @@ CREATE TABLE actions(
   PRIMARY KEY (user_id, creator, kind)) WITHOUT ROWID;
 )";
 
+constexpr char SetActionSql[] =
+    "INSERT INTO actions(user_id, creator, kind, value) VALUES (?, ?, ?, ?) "
+    "ON CONFLICT (user_id, creator, kind) DO UPDATE SET value = excluded.value";
+
 QByteArray kindName(ActionKind kind)
 {
     return kind == ActionKind::Permanent ? QByteArrayLiteral("permanent")
                                          : QByteArrayLiteral("next");
+}
+
+// A creator's four bytes as its CreatorId (big-endian, as packCreatorId).
+std::int32_t packed(QByteArrayView creator)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(creator.data());
+    return std::int32_t((quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) |
+                        quint32(b[3]));
 }
 
 QByteArray creatorBytes(std::int32_t creatorId)
@@ -353,9 +365,17 @@ bool HotSyncStore::open()
     if (!S_ISREG(st.st_mode))
         fail(QStringLiteral("not a HotSync configuration (not a regular file)"));
     checkHeader();
-    Connection c{openChecked(), st.st_dev, st.st_ino};
+    Connection c{openChecked(), st.st_dev, st.st_ino, {}, {}, {}, {}, {}, {}, {}, {}};
     try {
         m_dataVersionQuery.emplace(c.db.prepare("PRAGMA data_version"));
+        c.begin = c.db.prepare("BEGIN IMMEDIATE");
+        c.commit = c.db.prepare("COMMIT");
+        c.setAction = c.db.prepare(SetActionSql);
+        c.beginRead = c.db.prepare("BEGIN");
+        c.commitRead = c.db.prepare("COMMIT");
+        c.users = c.db.prepare("SELECT id, name FROM users ORDER BY position");
+        c.conduits = c.db.prepare("SELECT creator, name FROM conduits ORDER BY position");
+        c.actions = c.db.prepare("SELECT user_id, creator, kind, value FROM actions");
     } catch (const sql::Error& e) {
         failSql(e, false);
     }
@@ -381,50 +401,51 @@ void HotSyncStore::forget()
     m_readTurn.reset();
 }
 
-void HotSyncStore::read(sql::Database& db)
+void HotSyncStore::read()
 {
-    const bool own = !db.inTransaction();
+    Connection& c = *m_conn;
+    const bool own = !c.db.inTransaction();
     try {
         if (own)
-            db.exec("BEGIN");
+            c.beginRead.run();
         Snapshot s;
         s.fromFile = true;
         m_dataVersionQuery->step();
         const std::int64_t version = m_dataVersionQuery->integer(0);
         m_dataVersionQuery->reset();
-        sql::Statement users = db.prepare("SELECT id, name FROM users ORDER BY position");
-        while (users.step())
-            s.users.push_back({std::int32_t(users.integer(0)), users.bytes(1)});
-        sql::Statement conduits =
-            db.prepare("SELECT creator, name FROM conduits ORDER BY position");
-        while (conduits.step()) {
-            const QByteArray creator = conduits.bytes(0);
-            const QString text = QString::fromLatin1(creator);
-            if (!isValidCreator(text))
+        while (c.users.step())
+            s.users.push_back({std::int32_t(c.users.integer(0)), c.users.bytes(1)});
+        c.users.reset();
+        while (c.conduits.step()) {
+            const QByteArrayView creator = c.conduits.view(0);
+            if (creator.size() != 4 || creator.contains('\0')) {
+                c.conduits.reset();
                 fail(QStringLiteral("the HotSync configuration is damaged (a conduit's creator "
                                     "is not four characters)"));
-            const std::int32_t id = packCreatorId(creator.toStdString());
+            }
+            const std::int32_t id = packed(creator);
             s.conduitIndex.insert(id, int(s.conduits.size()));
-            s.conduits.push_back({id, text, conduits.bytes(1)});
+            s.conduits.push_back({id, QString::fromLatin1(creator), c.conduits.bytes(1)});
         }
-        sql::Statement actions = db.prepare("SELECT user_id, creator, kind, value FROM actions");
-        while (actions.step()) {
-            const QByteArray creator = actions.bytes(1);
+        c.conduits.reset();
+        while (c.actions.step()) {
+            const QByteArrayView creator = c.actions.view(1);
             if (creator.size() != 4)
                 continue; // the foreign key keeps these out
-            const quint64 slot = Snapshot::slot(std::int32_t(actions.integer(0)),
-                                                packCreatorId(creator.toStdString()));
-            (actions.bytes(2) == "permanent" ? s.permanent : s.next)
-                .insert(slot, std::int32_t(actions.integer(3)));
+            const quint64 slot =
+                Snapshot::slot(std::int32_t(c.actions.integer(0)), packed(creator));
+            (c.actions.view(2) == "permanent" ? s.permanent : s.next)
+                .insert(slot, std::int32_t(c.actions.integer(3)));
         }
+        c.actions.reset();
         if (own)
-            db.exec("COMMIT");
+            c.commitRead.run();
         m_snapshot = std::move(s);
         m_dataVersion = version;
         m_read = true;
     } catch (...) {
-        if (own && db.inTransaction())
-            sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (own && c.db.inTransaction())
+            sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         forget();
         try {
             throw;
@@ -460,7 +481,7 @@ const Snapshot& HotSyncStore::snapshot()
             failSql(e, false);
         }
     }
-    read(m_conn->db);
+    read();
     return m_snapshot;
 }
 
@@ -608,7 +629,7 @@ void HotSyncStore::updateAnd(const std::function<void(sql::Database&, const Snap
         }
         sql::Database& db = m_conn->db;
         try {
-            db.exec("BEGIN IMMEDIATE");
+            m_conn->begin.run();
         } catch (const sql::Error& e) {
             dropAfter(e);
         }
@@ -618,9 +639,9 @@ void HotSyncStore::updateAnd(const std::function<void(sql::Database&, const Snap
             const std::int64_t version = m_dataVersionQuery->integer(0);
             m_dataVersionQuery->reset();
             if (!m_dataVersion || *m_dataVersion != version)
-                read(db);
+                read();
             change(db, m_snapshot);
-            db.exec("COMMIT");
+            m_conn->commit.run();
         } catch (...) {
             if (db.inTransaction())
                 sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -651,9 +672,9 @@ void HotSyncStore::setAction(std::int32_t userId, std::int32_t creatorId, Action
             if (std::none_of(current.users.begin(), current.users.end(),
                              [&](const StoredUser& u) { return u.id == userId; }))
                 fail(QStringLiteral("no desktop user with identifier %1").arg(userId));
-            sql::Statement s = db.prepare(
-                "INSERT INTO actions(user_id, creator, kind, value) VALUES (?, ?, ?, ?) "
-                "ON CONFLICT (user_id, creator, kind) DO UPDATE SET value = excluded.value");
+            sql::Statement made;
+            sql::Statement& s = m_conn && &db == &m_conn->db ? m_conn->setAction
+                                                             : (made = db.prepare(SetActionSql));
             s.bind(1, userId).bind(2, creatorBytes(creatorId)).bindText(3, kindName(kind));
             s.bind(4, value);
             s.run();

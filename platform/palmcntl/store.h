@@ -107,13 +107,17 @@ private:
         sql::Database db;
         dev_t dev = 0;
         ino_t ino = 0;
+        // Prepared once: a write is mostly these, a read the others.
+        sql::Statement begin, commit, setAction;
+        sql::Statement beginRead, commitRead, users, conduits, actions;
     };
 
     // Opens the store when there is one; false when there is none yet.
     bool open();
     sql::Database openChecked() const;
     void checkHeader() const;
-    void read(sql::Database& db);
+    // Reads the whole content in one read transaction (or in the write transaction open now).
+    void read();
     // Makes the store from `content` plus `change`, in a private file that gets the store's
     // name only when complete. False when another process made the store first.
     bool create(const Snapshot& content,
