@@ -165,7 +165,7 @@ Snapshot parseIni(const QString& path, const std::function<void(const QString&)>
     return s;
 }
 
-// Writes a file's data, then its name in its folder, to the disk.
+// Flushes a file (or a folder's list of names) to the disk.
 bool syncFile(const QByteArray& path, int flags)
 {
     const int fd = ::open(path.constData(), flags | O_CLOEXEC);
@@ -194,6 +194,7 @@ public:
 
     std::uint64_t turn = 0;
     bool pending = false;
+    QCoreApplication* app = nullptr; // whose queue holds the pending event
 };
 
 // The current turn, or nothing when no event loop is running (each read then asks the store).
@@ -203,6 +204,12 @@ std::optional<std::uint64_t> currentTurn()
         return std::nullopt;
     // Lives as long as the thread; its events die with the application's queue.
     static thread_local TurnEnd* end = new TurnEnd;
+    // An application that ended took its queue, and the pending event, with it.
+    if (end->app != QCoreApplication::instance()) {
+        end->app = QCoreApplication::instance();
+        end->pending = false;
+        ++end->turn;
+    }
     if (!end->pending) {
         end->pending = true;
         QCoreApplication::postEvent(end, new QEvent(QEvent::User));
