@@ -6,7 +6,8 @@
 //     set CREATOR permanent|next VALUE through the library's dispatch, as a window writes
 //     add CREATOR NAME | remove CREATOR
 //     both CREATOR VALUE               both actions in one transaction (for the crash test)
-//     hold                             a write transaction, held until the next line
+//     hold [CREATOR VALUE]             a write transaction (setting CREATOR's next-sync action
+//                                      to VALUE), held until the next line
 //     loop CREATOR                     "both" with 0, 1, 2, ... until killed; prints each value
 //                                      after its commit, then pauses 2 ms (as a HotSync side's
 //                                      loop of one process per write leaves room between them)
@@ -87,7 +88,18 @@ int lineMode()
                 in >> creator >> value;
                 writeBoth(library->store(), creator, value);
             } else if (command == "hold") {
-                library->store().update([&](sql::Database&, const Snapshot&) {
+                int value = 0;
+                in >> creator >> value;
+                library->store().update([&](sql::Database& db, const Snapshot& s) {
+                    if (!creator.empty()) {
+                        sql::Statement st = db.prepare(
+                            "INSERT INTO actions(user_id, creator, kind, value) "
+                            "VALUES (?, ?, 'next', ?) ON CONFLICT (user_id, creator, kind) "
+                            "DO UPDATE SET value = excluded.value");
+                        st.bind(1, s.users.front().id).bind(2, QByteArray::fromStdString(creator));
+                        st.bind(3, value);
+                        st.run();
+                    }
                     std::printf("held\n");
                     std::fflush(stdout);
                     std::string rest;

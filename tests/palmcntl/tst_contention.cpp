@@ -9,6 +9,7 @@
 #include "writer_process.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void addRemoveAgainstSet();
     void firstWriters();
     void killedWriters();
+    void setDuringSync();
 
 private:
     QString configPath() const { return m_dir->path() + QStringLiteral("/hotsync/hotsync.db"); }
@@ -322,6 +324,30 @@ void TestContention::killedWriters()
     }
     qInfo().noquote() << t.report("kill -9 of a write loop");
     QVERIFY2(t.lost == 0, qPrintable(t.report("kill -9 of a write loop")));
+}
+
+// A set that lands while a HotSync runs is either applied by it or kept for the next one. Here it
+// is under way when the HotSync starts: the HotSync waits for it, logs it and clears it; a set
+// after the HotSync stays.
+void TestContention::setDuringSync()
+{
+    WriterProcess holder;
+    holder.send("hold memo 2");
+    QCOMPARE(holder.answer(), QByteArray("held"));
+    QProcess sync;
+    sync.start(QStringLiteral(HOTSYNCCTL), {"sync"});
+    QVERIFY(sync.waitForStarted());
+    QVERIFY(!sync.waitForFinished(300)); // waiting for the set to commit
+    holder.send("");
+    QCOMPARE(holder.answer(), QByteArray("ok"));
+    QVERIFY(sync.waitForFinished(10000));
+    QCOMPARE(sync.exitCode(), 0);
+    QVERIFY2(sync.readAllStandardOutput().contains("\tmemo\tHandheld overwrites Desktop\t"),
+             "the HotSync did not apply the set it waited for");
+    QCOMPARE(actions("memo"), std::make_pair(-1, -1));
+
+    HotSyncStore(configPath()).setAction(1, packCreatorId("memo"), ActionKind::NextSync, 1);
+    QCOMPARE(actions("memo"), std::make_pair(-1, 1));
 }
 
 QTEST_GUILESS_MAIN(TestContention)
