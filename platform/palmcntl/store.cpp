@@ -365,16 +365,15 @@ bool HotSyncStore::open()
     if (m_conn && m_conn->dev == st.st_dev && m_conn->ino == st.st_ino)
         return true;
     m_conn.reset();
-    m_dataVersionQuery.reset();
     forget();
     if (S_ISDIR(st.st_mode))
         fail(QStringLiteral("not a HotSync configuration (a folder)"));
     if (!S_ISREG(st.st_mode))
         fail(QStringLiteral("not a HotSync configuration (not a regular file)"));
     checkHeader();
-    Connection c{openChecked(), st.st_dev, st.st_ino, {}, {}, {}, {}, {}, {}, {}, {}};
+    Connection c{openChecked(), st.st_dev, st.st_ino, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     try {
-        m_dataVersionQuery.emplace(c.db.prepare("PRAGMA data_version"));
+        c.dataVersion = c.db.prepare("PRAGMA data_version");
         c.begin = c.db.prepare("BEGIN IMMEDIATE");
         c.commit = c.db.prepare("COMMIT");
         c.setAction = c.db.prepare(SetActionSql);
@@ -394,10 +393,8 @@ void HotSyncStore::dropAfter(const sql::Error& e)
 {
     // A connection that met a read-only file stays read-only, and one that met a full disk or an
     // I/O error is best not trusted: the next call opens the store afresh.
-    if (e.code() != SQLITE_BUSY && e.code() != SQLITE_LOCKED) {
-        m_dataVersionQuery.reset();
+    if (e.code() != SQLITE_BUSY && e.code() != SQLITE_LOCKED)
         m_conn.reset();
-    }
     forget();
     failSql(e, true);
 }
@@ -417,9 +414,9 @@ void HotSyncStore::read()
             c.beginRead.run();
         Snapshot s;
         s.fromFile = true;
-        m_dataVersionQuery->step();
-        const std::int64_t version = m_dataVersionQuery->integer(0);
-        m_dataVersionQuery->reset();
+        m_conn->dataVersion.step();
+        const std::int64_t version = m_conn->dataVersion.integer(0);
+        m_conn->dataVersion.reset();
         while (c.users.step())
             s.users.push_back({std::int32_t(c.users.integer(0)), c.users.bytes(1)});
         c.users.reset();
@@ -479,9 +476,9 @@ const Snapshot& HotSyncStore::snapshot()
     // data_version moves with every commit another connection makes: a cheap "anything new?".
     if (m_dataVersion) {
         try {
-            m_dataVersionQuery->step();
-            const std::int64_t version = m_dataVersionQuery->integer(0);
-            m_dataVersionQuery->reset();
+            m_conn->dataVersion.step();
+            const std::int64_t version = m_conn->dataVersion.integer(0);
+            m_conn->dataVersion.reset();
             if (version == *m_dataVersion)
                 return m_snapshot;
         } catch (const sql::Error& e) {
@@ -642,9 +639,9 @@ void HotSyncStore::updateAnd(const std::function<void(sql::Database&, const Snap
         }
         try {
             // Inside the transaction nobody else writes: what is read now is what is changed.
-            m_dataVersionQuery->step();
-            const std::int64_t version = m_dataVersionQuery->integer(0);
-            m_dataVersionQuery->reset();
+            m_conn->dataVersion.step();
+            const std::int64_t version = m_conn->dataVersion.integer(0);
+            m_conn->dataVersion.reset();
             if (!m_dataVersion || *m_dataVersion != version)
                 read();
             change(db, m_snapshot);

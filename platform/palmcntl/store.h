@@ -110,6 +110,8 @@ private:
         // Prepared once: a write is mostly these, a read the others.
         sql::Statement begin, commit, setAction;
         sql::Statement beginRead, commitRead, users, conduits, actions;
+        // Moves with every commit of another connection: a cheap "anything new?".
+        sql::Statement dataVersion;
     };
 
     // Opens the store when there is one; false when there is none yet.
@@ -134,7 +136,6 @@ private:
     std::optional<Connection> m_conn;
     std::optional<std::int64_t> m_dataVersion; // of m_snapshot, while it came from m_conn
     std::optional<std::uint64_t> m_readTurn;   // the event-loop turn m_snapshot was checked in
-    std::optional<sql::Statement> m_dataVersionQuery;
     Snapshot m_snapshot;
     bool m_read = false;
 };
