@@ -69,6 +69,7 @@ class TestInstance : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { m_tmpdir = qgetenv("TMPDIR"); }
     void init()
     {
         m_runtime = std::make_unique<QTemporaryDir>();
@@ -83,6 +84,10 @@ private Q_SLOTS:
     {
         m_runtime.reset();
         m_tmp.reset();
+        if (m_tmpdir.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_tmpdir);
     }
 
     void secondStartAsksTheFirstToShow()
@@ -220,7 +225,8 @@ private Q_SLOTS:
         const QByteArray native = QFile::encodeName(own);
         if (ours == "foreign") {
             QCOMPARE(::mkdir(native.constData(), 0700), 0);
-            if (::chown(native.constData(), 65534, 65534) != 0)
+            const uid_t other = ::getuid() == 65534 ? 65533 : 65534;
+            if (::chown(native.constData(), other, other) != 0)
                 QSKIP("cannot give a folder to another user here");
         } else if (ours == "open") {
             QCOMPARE(::mkdir(native.constData(), 0700), 0);
@@ -243,6 +249,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<QTemporaryDir> m_tmp;
+    QByteArray m_tmpdir; // as the test found it
 };
 
 QTEST_GUILESS_MAIN(TestInstance)

@@ -337,7 +337,7 @@ void TestHotSyncCtl::fullDisk()
         mount -t tmpfs -o size=256k tmpfs "$1" 2>/dev/null || exit 77
         export XDG_CONFIG_HOME="$1"
         "$2" set memo next 1 && "$2" add abcd Before || exit 1
-        dd if=/dev/zero of="$1/fill" bs=4096 2>/dev/null
+        yes >"$1/fill" 2>/dev/null
         "$2" add wxyz Full && exit 2
         "$2" set memo next 2 && exit 3
         rm "$1/fill"

@@ -11,11 +11,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -445,6 +443,8 @@ void TestPalmCntl::foreignFile_data()
                                                  << "no schema version";
     QTest::newRow("store cut short") << "cut"
                                      << "damaged";
+    QTest::newRow("store this user cannot read") << "unreadable"
+                                                 << "cannot read";
 }
 
 void TestPalmCntl::foreignFile()
@@ -484,6 +484,10 @@ void TestPalmCntl::foreignFile()
         if (kind == "newer") {
             sql::Database db(path, SQLITE_OPEN_READWRITE);
             db.exec("PRAGMA user_version=2");
+        } else if (kind == "unreadable") {
+            if (::geteuid() == 0)
+                QSKIP("root reads whatever the mode says");
+            QVERIFY(QFile::setPermissions(configPath(), QFileDevice::Permissions{}));
         } else {
             QVERIFY(QFile::resize(configPath(), 4096)); // only its first page is left
         }
@@ -525,7 +529,7 @@ void TestPalmCntl::foreignFile()
     if (QFileInfo(configPath()).isFile() && file.open(QIODevice::ReadOnly))
         again.addData(file.read(1 << 20));
     QCOMPARE(again.result(), contentBefore);
-    const bool ours = kind == "newer" || kind == "cut";
+    const bool ours = kind == "newer" || kind == "cut" || kind == "unreadable";
     if (!ours) // SQLite may keep its own files beside our own store
         QCOMPARE(entries(folder()), around);
 }
