@@ -499,7 +499,8 @@ std::int32_t HotSyncStore::action(std::int32_t userId, std::int32_t creatorId, A
     return snapshot().action(userId, creatorId, kind);
 }
 
-void writeContent(sql::Database& db, const Snapshot& s)
+// Writes `s`'s users, conduits and actions into an empty store (schema already made).
+static void writeContent(sql::Database& db, const Snapshot& s)
 {
     sql::Statement user = db.prepare("INSERT INTO users(id, name) VALUES (?, ?)");
     for (const StoredUser& u : s.users) {

@@ -76,7 +76,9 @@ public:
     // How long a write waits for another writer before it gives up as busy.
     void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
 
-    // The current content: what every process committed up to now.
+    // The current content: what every process committed up to now. While an event loop runs,
+    // reads within one of its turns (one handler: a roster load, a refresh) all see the content
+    // as the turn's first read found it.
     const Snapshot& snapshot();
     // The content as last read, without asking whether anything changed since.
     const Snapshot& lastRead();
@@ -139,8 +141,5 @@ private:
     Snapshot m_snapshot;
     bool m_read = false;
 };
-
-// Writes `s`'s users, conduits and actions into an empty store (schema already made).
-void writeContent(sql::Database& db, const Snapshot& s);
 
 } // namespace zelvanta::palmcntl
