@@ -28,7 +28,6 @@ int main(int argc, char** argv)
 
 #include <benchmark/benchmark.h>
 
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
