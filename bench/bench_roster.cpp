@@ -16,8 +16,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 using namespace zelvanta;
 using namespace zelvanta::palmcntl;
@@ -239,8 +242,18 @@ BENCHMARK(BM_WritePass)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // A write waits for the disk, whose pace drifts on a shared machine: floors and subjects take
+    // turns, so that a drift falls on both.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     // Run as the program runs: inside its event loop.
     QTimer::singleShot(0, &app, [] {
