@@ -15,8 +15,26 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
 {
+    // Before anything else: one Zelvanta per HotSync configuration.
+    SingleInstance instance(zelvanta::palmcntl::HotSyncStore::defaultPath());
+    if (instance.role() == SingleInstance::Role::Secondary) {
+        if (instance.askRunningToShow())
+            return 0; // the running one shows itself
+        if (instance.role() == SingleInstance::Role::Secondary) {
+            std::fprintf(stderr, "zelvanta: another Zelvanta runs on this HotSync configuration "
+                                 "but did not answer\n");
+            return 1;
+        }
+        // The running one ended meanwhile: this one is the instance now.
+    }
+    if (instance.role() == SingleInstance::Role::Unguarded)
+        std::fprintf(stderr, "zelvanta: running without the single-instance guard: %s\n",
+                     qPrintable(instance.problem()));
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
@@ -29,9 +47,11 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     zelvanta::palmcntl::PalmCntlLibrary library;
     library.setLogPresenter(zelvanta::palmcntl::presentLog);
 
-    SingleInstance instance(library.store().path());
-    if (instance.askRunningToShow())
-        return 0;
+    // Listening at once: a later start asking meanwhile is answered, and this one shows anyway.
+    instance.listen([] {
+        if (auto* simple = forms::find<Simple>(QStringLiteral("Simple")))
+            forms::guarded(nullptr, [simple] { simple->showFromTray(); });
+    });
 
     forms::registerWindow(QStringLiteral("Simple"), [&library] { return new Simple(library); });
     registerDetailWindows(library);
@@ -43,10 +63,6 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
                          forms::messageOf(e) + QStringLiteral("\n\nZelvanta cannot start."));
         return 1;
     }
-    instance.listen([] {
-        if (auto* simple = forms::find<Simple>(QStringLiteral("Simple")))
-            forms::guarded(nullptr, [simple] { simple->showFromTray(); });
-    });
     if (hooks.ready)
         hooks.ready();
     const int status = app.exec();

@@ -9,41 +9,43 @@
 #include "recording_library.h"
 #include "roster.h"
 #include "simple.h"
+#include "sqlite.h"
 #include "store.h"
 #include "windows.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <sqlite3.h>
 
 namespace
 {
 
+enum class Source { StandIn, StandInChanged, RecordingDouble };
 
-enum class Source { StandIn, StandInChangedFile, RecordingDouble };
-
-// A new modification time, as another process's write would leave, so the next read re-parses.
-// Whole seconds apart: QSettings compares times to the millisecond.
-void markChanged(const QString& path, long tick)
+// Another process's commit (here another connection's): the next read reads the store again.
+void markChanged(zelvanta::palmcntl::sql::Database& other, long tick)
 {
-    const timespec times[2] = {{0, UTIME_OMIT}, {1000000000L + tick, 0}};
-    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    auto s = other.prepare("UPDATE actions SET value = ? WHERE creator = CAST('b000' AS BLOB) AND "
+                           "kind = 'permanent'");
+    s.bind(1, tick % 2 ? 3 : 0);
+    s.run();
 }
 
 void refresh(benchmark::State& state, Source source)
 {
     const int n = int(state.range(0));
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/hotsync/hotsync.ini");
+    const QString path = dir.path() + QStringLiteral("/hotsync/hotsync.db");
     std::unique_ptr<zelvanta::Library> library;
     zelvanta::testing::RecordingLibrary* recording = nullptr;
     if (source == Source::RecordingDouble) {
@@ -62,13 +64,20 @@ void refresh(benchmark::State& state, Source source)
         state.SkipWithError("the quick window did not load with the expected rows");
     } else {
         long tick = 0;
+        zelvanta::palmcntl::sql::Database other;
+        if (source == Source::StandInChanged)
+            other =
+                zelvanta::palmcntl::sql::Database(QFile::encodeName(path), SQLITE_OPEN_READWRITE);
         try {
             for (auto _ : state) {
-                if (source == Source::StandInChangedFile) {
-                    state.PauseTiming();
-                    markChanged(path, ++tick);
-                    state.ResumeTiming();
-                }
+                // Each activation is an event of its own: the event loop turns in between.
+                state.PauseTiming();
+                if (source == Source::StandInChanged)
+                    markChanged(other, ++tick);
+                QEventLoop loop;
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+                loop.exec();
+                state.ResumeTiming();
                 simple->refresh();
                 // The double keeps every call; keep its memory bounded.
                 if (recording && recording->calls.size() > 100000) {
@@ -115,7 +124,7 @@ int main(int argc, char** argv)
 
     const std::pair<const char*, Source> sources[] = {
         {"activation_refresh/stand_in", Source::StandIn},
-        {"activation_refresh/stand_in_file_changed", Source::StandInChangedFile},
+        {"activation_refresh/stand_in_store_changed", Source::StandInChanged},
         {"activation_refresh/recording_double", Source::RecordingDouble},
     };
     for (const auto& [name, source] : sources) {
@@ -125,7 +134,12 @@ int main(int argc, char** argv)
             ->Arg(200)
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RunSpecifiedBenchmarks();
+    // Run as the program runs: inside its event loop.
+    QTimer::singleShot(0, &app, [] {
+        benchmark::RunSpecifiedBenchmarks();
+        QCoreApplication::quit();
+    });
+    const int status = QApplication::exec();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

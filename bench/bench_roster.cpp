@@ -1,21 +1,26 @@
-// The roster load and a window's write pass through the stand-in library, with what QSettings
-// alone costs on the same file beside them (one parse, one durable write) as the floor.
+// The roster load and a window's write pass through the stand-in library, with what SQLite alone
+// costs on the same store beside them as the floor: one query reading the same rows, and one bare
+// BEGIN IMMEDIATE ... COMMIT of the same row.
 #include "hotsync.h"
 #include "palmcntl.h"
 #include "roster.h"
+#include "sqlite.h"
 #include "store.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 using namespace zelvanta;
 using namespace zelvanta::palmcntl;
@@ -23,9 +28,14 @@ using namespace zelvanta::palmcntl;
 namespace
 {
 
-// A configuration with n conduits ("c000", ...), permanent actions 0..3 and a next-sync action
-// on every third, written once per size and kept for the whole run.
-QString configFor(int n, const char* purpose)
+QByteArray creatorOf(int i)
+{
+    return QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')).toLatin1();
+}
+
+// A store with n conduits ("c000", ...), permanent actions 0..3 and a next-sync action on every
+// third, written once per size and purpose and kept for the whole run.
+QString storeFor(int n, const char* purpose)
 {
     struct Desktop {
         QTemporaryDir dir;
@@ -35,103 +45,178 @@ QString configFor(int n, const char* purpose)
     auto& d = made[{n, purpose}];
     if (!d) {
         d = std::make_unique<Desktop>();
-        d->path = d->dir.path() + QStringLiteral("/hotsync/hotsync.ini");
+        d->path = d->dir.path() + QStringLiteral("/hotsync/hotsync.db");
         HotSyncStore store(d->path);
-        store.update(
-            [n](QSettings& s, const Snapshot& current) {
-                const std::int32_t user = current.users.front().id;
-                s.beginWriteArray(QStringLiteral("conduits"), n);
-                for (int i = 0; i < n; ++i) {
-                    const QString creator = QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0'));
-                    const std::int32_t id = packCreatorId(creator.toStdString());
-                    s.setArrayIndex(i);
-                    s.setValue(QStringLiteral("creator"), creator);
-                    s.setValue(QStringLiteral("name"), QStringLiteral("Conduit %1").arg(i));
-                    s.setValue(HotSyncStore::actionKey(user, id, ActionKind::Permanent), i % 4);
-                    if (i % 3 == 0)
-                        s.setValue(HotSyncStore::actionKey(user, id, ActionKind::NextSync), 1);
+        store.update([n](sql::Database& db, const Snapshot& current) {
+            const std::int32_t user = current.users.front().id;
+            db.exec("DELETE FROM actions; DELETE FROM conduits");
+            sql::Statement conduit =
+                db.prepare("INSERT INTO conduits(creator, name) VALUES (?, ?)");
+            sql::Statement action = db.prepare(
+                "INSERT INTO actions(user_id, creator, kind, value) VALUES (?, ?, ?, ?)");
+            for (int i = 0; i < n; ++i) {
+                conduit.bind(1, creatorOf(i)).bind(2, "Conduit " + QByteArray::number(i));
+                conduit.run();
+                action.bind(1, user).bind(2, creatorOf(i)).bindText(3, "permanent").bind(4, i % 4);
+                action.run();
+                if (i % 3 == 0) {
+                    action.bind(1, user).bind(2, creatorOf(i)).bindText(3, "next").bind(4, 1);
+                    action.run();
                 }
-                s.endArray();
-            },
-            true);
+            }
+        });
     }
     return d->path;
 }
 
-// A window opening: its own library objects, a fresh library over the file, the whole load.
+// In the program every load runs in an event handler. Between two handlers the event loop turns
+// (and only then can the library notice what others wrote): one turn passes here, untimed.
+void nextTurn(benchmark::State& state)
+{
+    state.PauseTiming();
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    state.ResumeTiming();
+}
+
+void loadOnce(LibraryObjects& lib)
+{
+    RosterHooks hooks;
+    hooks.presentRow = [](const ConduitRow& row) {
+        benchmark::DoNotOptimize(row.displayName.data());
+    };
+    benchmark::DoNotOptimize(LoadRoster(lib, hooks));
+}
+
+// Another process commits between two loads: the store is read again every time.
+void touch(sql::Database& other, int pass)
+{
+    sql::Statement s =
+        other.prepare("UPDATE actions SET value = ? WHERE creator = CAST('c000' AS BLOB) AND "
+                      "kind = 'permanent'");
+    s.bind(1, pass % 2);
+    s.run();
+}
+
+sql::Database openBare(const QString& path)
+{
+    sql::Database db(QFile::encodeName(path), SQLITE_OPEN_READWRITE);
+    db.setBusyTimeout(5000);
+    db.exec("PRAGMA synchronous=FULL");
+    return db;
+}
+
+// A window opening in the running program: its own library objects over the program's library,
+// after another process changed the store.
 void BM_LoadRoster(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    const QString path = configFor(n, "roster");
-    for (auto _ : state) {
-        PalmCntlLibrary library(path);
-        auto lib = LibraryObjects::create(library);
-        RosterHooks hooks;
-        hooks.presentRow = [](const ConduitRow& row) {
-            benchmark::DoNotOptimize(row.displayName.data());
-        };
-        benchmark::DoNotOptimize(LoadRoster(lib, hooks));
-    }
-    state.counters["conduits"] = double(n);
-}
-
-// The same load on a library that has read the file before (nothing changed since).
-void BM_LoadRosterWarm(benchmark::State& state)
-{
-    const int n = int(state.range(0));
-    PalmCntlLibrary library(configFor(n, "roster"));
-    auto lib = LibraryObjects::create(library);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadRoster(lib, {}));
-    state.counters["conduits"] = double(n);
-}
-
-// Floor for the load: QSettings reads the same file and every key in it.
-void BM_ParseFloor(benchmark::State& state)
-{
-    const int n = int(state.range(0));
-    const QString path = configFor(n, "roster");
-    for (auto _ : state) {
-        QSettings s(path, QSettings::IniFormat);
-        const QStringList keys = s.allKeys();
-        for (const QString& key : keys)
-            benchmark::DoNotOptimize(s.value(key));
-    }
-    state.counters["conduits"] = double(n);
-}
-
-// The same with a real read each time: QSettings re-reads a file whose time stamp moved, and
-// otherwise serves a small file from its own in-process copy, as it does for BM_ParseFloor.
-void BM_ParseFloorFresh(benchmark::State& state)
-{
-    const int n = int(state.range(0));
-    const QString path = configFor(n, "fresh");
-    QFile file(path);
-    QDateTime stamp = QFileInfo(path).lastModified();
+    const QString path = storeFor(n, "roster");
+    PalmCntlLibrary library(path);
+    sql::Database other = openBare(path);
+    other.exec("PRAGMA synchronous=OFF");
+    int pass = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        stamp = stamp.addMSecs(1);
-        file.setFileTime(stamp, QFileDevice::FileModificationTime);
+        touch(other, pass++);
         state.ResumeTiming();
-        QSettings s(path, QSettings::IniFormat);
-        const QStringList keys = s.allKeys();
-        for (const QString& key : keys)
-            benchmark::DoNotOptimize(s.value(key));
+        nextTurn(state);
+        auto lib = LibraryObjects::create(library);
+        loadOnce(lib);
+    }
+    state.counters["conduits"] = double(n);
+}
+
+// The same load when nothing changed since the last one.
+void BM_LoadRosterUnchanged(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    PalmCntlLibrary library(storeFor(n, "roster"));
+    auto lib = LibraryObjects::create(library);
+    for (auto _ : state) {
+        nextTurn(state);
+        loadOnce(lib);
+    }
+    state.counters["conduits"] = double(n);
+}
+
+// The floor for a load: one query on an open connection that reads the same rows (the users, the
+// conduits in order, their actions) as plain scans, after the same change by another connection.
+void BM_QueryFloor(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const QString path = storeFor(n, "roster");
+    sql::Database db = openBare(path);
+    sql::Database other = openBare(path);
+    other.exec("PRAGMA synchronous=OFF");
+    sql::Statement q = db.prepare("SELECT 0, id, name, NULL FROM users UNION ALL "
+                                  "SELECT 1, creator, name, NULL FROM conduits UNION ALL "
+                                  "SELECT 2, creator, kind, value FROM actions");
+    int pass = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        touch(other, pass++);
+        state.ResumeTiming();
+        while (q.step()) {
+            benchmark::DoNotOptimize(q.bytes(1));
+            benchmark::DoNotOptimize(q.bytes(2));
+            benchmark::DoNotOptimize(q.integer(3));
+        }
+        q.reset();
+    }
+    state.counters["conduits"] = double(n);
+}
+
+// One write call as a window makes it: the conduit addressed by index, one action written.
+void BM_WriteCall(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    PalmCntlLibrary library(storeFor(n, "write"));
+    auto lib = LibraryObjects::create(library);
+    std::int32_t user = UserIdAt(*lib.userManager, 0);
+    SelectUser(*lib.userData, user);
+    std::int32_t id = AddressConduit(lib, 0);
+    int pass = 0;
+    for (auto _ : state) {
+        nextTurn(state);
+        WriteNextSync(*lib.userData, id,
+                      pass++ % 2 ? SyncAction::DoNothing : SyncAction::Synchronize);
+    }
+    state.counters["conduits"] = double(n);
+}
+
+// The floor for a write: one bare BEGIN IMMEDIATE, the same row, COMMIT, with the same durability.
+void BM_BareWriteFloor(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    sql::Database db = openBare(storeFor(n, "floor"));
+    sql::Statement s =
+        db.prepare("INSERT INTO actions(user_id, creator, kind, value) VALUES (1, CAST('c000' AS "
+                   "BLOB), 'next', ?) "
+                   "ON CONFLICT (user_id, creator, kind) DO UPDATE SET value = excluded.value");
+    int pass = 0;
+    for (auto _ : state) {
+        db.exec("BEGIN IMMEDIATE");
+        s.bind(1, pass++ % 2 ? 3 : 0);
+        s.run();
+        db.exec("COMMIT");
     }
     state.counters["conduits"] = double(n);
 }
 
 // OK in the Advanced window with "Set as Default" everywhere: address each row again and write
-// both of its actions, alternating the value from pass to pass.
+// both of its actions.
 void BM_WritePass(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    PalmCntlLibrary library(configFor(n, "write"));
+    PalmCntlLibrary library(storeFor(n, "pass"));
     auto lib = LibraryObjects::create(library);
     std::int32_t user = UserIdAt(*lib.userManager, 0);
     SelectUser(*lib.userData, user);
     int pass = 0;
     for (auto _ : state) {
+        nextTurn(state);
         const SyncAction action = pass++ % 2 ? SyncAction::DoNothing : SyncAction::Synchronize;
         for (int i = 0; i < n; ++i) {
             std::int32_t id = AddressConduit(lib, i);
@@ -144,43 +229,38 @@ void BM_WritePass(benchmark::State& state)
         2.0 * n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Floor for one write: one value set and synced to disk by QSettings, on a file of that size.
-void BM_DurableWriteFloor(benchmark::State& state)
-{
-    const int n = int(state.range(0));
-    const QString path = configFor(n, "floor");
-    QSettings s(path, QSettings::IniFormat);
-    const QString key = HotSyncStore::actionKey(1, packCreatorId("c000"), ActionKind::NextSync);
-    int pass = 0;
-    for (auto _ : state) {
-        s.setValue(key, pass++ % 2 ? 3 : 0);
-        s.sync();
-        if (s.status() != QSettings::NoError) {
-            state.SkipWithError("QSettings could not write");
-            break;
-        }
-    }
-    state.counters["conduits"] = double(n);
-}
-
 } // namespace
 
 BENCHMARK(BM_LoadRoster)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadRosterWarm)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseFloor)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseFloorFresh)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadRosterUnchanged)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryFloor)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 // Writes wait for the disk: wall-clock time is what the user waits for.
-BENCHMARK(BM_WritePass)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DurableWriteFloor)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_WriteCall)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BareWriteFloor)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_WritePass)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    // QSettings posts its update requests to the application's event queue.
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // A write waits for the disk, whose pace drifts on a shared machine: floors and subjects take
+    // turns, so that a drift falls on both.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    // Run as the program runs: inside its event loop.
+    QTimer::singleShot(0, &app, [] {
+        benchmark::RunSpecifiedBenchmarks();
+        QCoreApplication::quit();
+    });
+    const int status = QCoreApplication::exec();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

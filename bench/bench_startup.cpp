@@ -28,7 +28,6 @@ int main(int argc, char** argv)
 
 #include <benchmark/benchmark.h>
 
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -62,8 +61,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int Conduits = 20;
-constexpr double WallAim = 1.3;
-constexpr double MemoryAim = 1.15;
+constexpr double WallAim = 1.2;
+constexpr double MemoryAim = 1.1;
 constexpr int DefaultRepetitions = 8;
 constexpr int StartsPerRepetition = 5;
 
@@ -465,7 +464,7 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
-        const fs::path config = g_setup.root / "config" / "hotsync" / "hotsync.ini";
+        const fs::path config = g_setup.root / "config" / "hotsync" / "hotsync.db";
         writeBenchConfiguration(QString::fromStdString(config.string()), Conduits);
         const FileStamp written = fileStamp(config);
 

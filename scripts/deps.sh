@@ -3,7 +3,7 @@
 ZELVANTA_PACKAGES=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libbenchmark-dev
+  libbenchmark-dev libsqlite3-dev
   xvfb xauth trayer xdotool imagemagick x11-utils openbox
   fonts-liberation2 fonts-dejavu-core
 )

@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 using namespace zelvanta;
 using namespace zelvanta::palmcntl;
 
@@ -61,17 +63,6 @@ QString actionName(std::int32_t code)
         QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(store.path()), what).toStdString());
 }
 
-const StoredConduit& findConduit(const HotSyncStore& store, const Snapshot& s,
-                                 const QString& creator)
-{
-    if (HotSyncStore::isValidCreator(creator)) {
-        const auto it = s.conduitIndex.find(packCreatorId(creator.toLatin1().toStdString()));
-        if (it != s.conduitIndex.end())
-            return s.conduits[*it];
-    }
-    fail(store, QStringLiteral("no conduit with creator ID \"%1\"").arg(creator));
-}
-
 std::int32_t firstUser(const HotSyncStore& store, const Snapshot& s)
 {
     if (s.users.isEmpty())
@@ -79,43 +70,113 @@ std::int32_t firstUser(const HotSyncStore& store, const Snapshot& s)
     return s.users.front().id;
 }
 
+// A name or creator as one field of a line: nothing in it can end the field or the line, or
+// pass for another one. Control characters, backslashes and bytes that are not UTF-8 are
+// escaped; everything else is written as it is.
+QByteArray escaped(const QByteArray& bytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    QByteArray out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        // The length of a well-formed UTF-8 sequence starting here, or 0.
+        int len = 0;
+        if (c >= 0x20 && c < 0x7f)
+            len = 1;
+        else if (c >= 0xc2 && c <= 0xdf)
+            len = 2;
+        else if (c >= 0xe0 && c <= 0xef)
+            len = 3;
+        else if (c >= 0xf0 && c <= 0xf4)
+            len = 4;
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k)
+            ok = (p[i + k] & 0xc0) == 0x80;
+        if (ok && len == 3) {
+            // No overlong forms, no surrogates.
+            ok = !(c == 0xe0 && p[i + 1] < 0xa0) && !(c == 0xed && p[i + 1] >= 0xa0);
+        } else if (ok && len == 4) {
+            ok = !(c == 0xf0 && p[i + 1] < 0x90) && !(c == 0xf4 && p[i + 1] >= 0x90);
+        }
+        // C1 control characters (U+0080..U+009F) are control characters too.
+        if (ok && len == 2 && c == 0xc2 && p[i + 1] < 0xa0)
+            ok = false;
+        if (ok && c == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (ok) {
+            out.append(bytes.constData() + i, len);
+            i += len;
+        } else if (c == '\t') {
+            out += "\\t", ++i;
+        } else if (c == '\n') {
+            out += "\\n", ++i;
+        } else if (c == '\r') {
+            out += "\\r", ++i;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+            ++i;
+        }
+    }
+    return out;
+}
+
+QByteArray escaped(const QString& creator)
+{
+    return escaped(creator.toUtf8());
+}
+
 void list(HotSyncStore& store)
 {
     const Snapshot s = store.snapshot();
     const std::int32_t user = firstUser(store, s);
+    QByteArray text;
     for (const StoredConduit& c : s.conduits) {
-        out() << c.creator << '\t' << store.action(user, c.creatorId, ActionKind::Permanent) << '\t'
-              << store.action(user, c.creatorId, ActionKind::NextSync) << '\t' << c.name << '\n';
+        text += escaped(c.creator) + '\t' +
+                QByteArray::number(s.action(user, c.creatorId, ActionKind::Permanent)) + '\t' +
+                QByteArray::number(s.action(user, c.creatorId, ActionKind::NextSync)) + '\t' +
+                escaped(c.name) + '\n';
     }
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
 }
 
+// Reads the actions, logs what applies and clears the next-sync actions in one transaction: a
+// change that lands meanwhile waits for it, and is kept for the next HotSync.
 void sync(HotSyncStore& store)
 {
-    const Snapshot s = store.snapshot();
-    const std::int32_t user = firstUser(store, s);
-    const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
-    QString lines;
-    for (const StoredConduit& c : s.conduits) {
-        std::int32_t applied = store.action(user, c.creatorId, ActionKind::NextSync);
-        if (applied == -1)
-            applied = store.action(user, c.creatorId, ActionKind::Permanent);
-        if (applied == -1)
-            applied = 0;
-        lines +=
-            QStringLiteral("%1\t%2\t%3\t%4\n").arg(stamp, c.creator, actionName(applied), c.name);
-    }
-    // The log first: if clearing fails afterwards, the record of the HotSync is still there.
-    QFile log(store.logPath());
-    QDir().mkpath(QFileInfo(log).absolutePath());
-    const QByteArray bytes = lines.toUtf8();
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append) || log.write(bytes) != bytes.size() ||
-        !log.flush())
-        throw HotSyncError(QStringLiteral("%1: cannot write the HotSync log (%2)")
-                               .arg(QDir::toNativeSeparators(log.fileName()), log.errorString())
-                               .toStdString());
-    log.close();
-    store.clearNextSyncActions();
-    out() << lines;
+    QByteArray lines;
+    store.update([&](sql::Database& db, const Snapshot& s) {
+        const std::int32_t user = firstUser(store, s);
+        const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8();
+        lines.clear();
+        for (const StoredConduit& c : s.conduits) {
+            std::int32_t applied = s.action(user, c.creatorId, ActionKind::NextSync);
+            if (applied == -1)
+                applied = s.action(user, c.creatorId, ActionKind::Permanent);
+            if (applied == -1)
+                applied = 0;
+            lines += stamp + '\t' + escaped(c.creator) + '\t' + actionName(applied).toUtf8() +
+                     '\t' + escaped(c.name) + '\n';
+        }
+        sql::Statement clear =
+            db.prepare("DELETE FROM actions WHERE user_id = ? AND kind = 'next'");
+        clear.bind(1, user);
+        clear.run();
+        // The log before the commit: a HotSync that cannot be logged clears nothing.
+        QFile log(store.logPath());
+        const QByteArray bytes = lines;
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append) ||
+            log.write(bytes) != bytes.size() || !log.flush() || ::fsync(log.handle()) != 0)
+            throw HotSyncError(QStringLiteral("%1: cannot write the HotSync log (%2)")
+                                   .arg(QDir::toNativeSeparators(log.fileName()), log.errorString())
+                                   .toStdString());
+    });
+    std::fwrite(lines.constData(), 1, std::size_t(lines.size()), stdout);
 }
 
 std::int32_t parseValue(const QString& text)
@@ -127,7 +188,8 @@ std::int32_t parseValue(const QString& text)
     return static_cast<std::int32_t>(v);
 }
 
-void run(const QStringList& args, HotSyncStore& store)
+// `raw` are the same arguments as the bytes they came as, for names.
+void run(const QStringList& args, const QList<QByteArray>& raw, HotSyncStore& store)
 {
     if (args.isEmpty())
         throw Usage{QStringLiteral("a command is missing")};
@@ -144,7 +206,7 @@ void run(const QStringList& args, HotSyncStore& store)
         if (!HotSyncStore::isValidCreator(args[1]))
             throw Usage{
                 QStringLiteral("CREATOR must be exactly four characters, not \"%1\"").arg(args[1])};
-        store.addConduit(args[1], args[2]);
+        store.addConduit(args[1], raw[2]);
     } else if (command == QLatin1String("remove")) {
         expect(1);
         store.removeConduit(args[1]);
@@ -159,13 +221,18 @@ void run(const QStringList& args, HotSyncStore& store)
             throw Usage{QStringLiteral("the action must be \"permanent\" or \"next\"")};
         const std::int32_t value = parseValue(args[3]);
         const Snapshot s = store.snapshot();
-        store.setAction(firstUser(store, s), findConduit(store, s, args[1]).creatorId, kind, value);
+        if (!HotSyncStore::isValidCreator(args[1]))
+            fail(store, QStringLiteral("no conduit with creator ID \"%1\"").arg(args[1]));
+        // Whether the conduit is installed is decided inside the write's transaction.
+        store.setAction(firstUser(store, s), packCreatorId(args[1].toLatin1().toStdString()), kind,
+                        value);
     } else if (command == QLatin1String("sync")) {
         expect(0);
         sync(store);
     } else if (command == QLatin1String("log")) {
         expect(0);
         out() << readHotSyncLog(store.logPath());
+        out().flush();
     } else {
         throw Usage{QStringLiteral("unknown command \"%1\"").arg(command)};
     }
@@ -183,16 +250,20 @@ int main(int argc, char** argv)
     // Everything after the command is its arguments, so "set memo next -1" is not an option.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.setApplicationDescription(
-        QStringLiteral("Plays the HotSync side of the stand-in HotSync control library.\n"
-                       "Configuration: %1\n\n"
-                       "Commands (all on the first desktop user):\n"
-                       "  list                              creator, permanent, next-sync, name\n"
-                       "  add CREATOR NAME                  install a conduit (4-character "
-                       "creator)\n"
-                       "  remove CREATOR                    remove a conduit\n"
-                       "  set CREATOR permanent|next VALUE  store any 32-bit action value\n"
-                       "  sync                              simulate a HotSync\n"
-                       "  log                               print the HotSync log")
+        QStringLiteral(
+            "Plays the HotSync side of the stand-in HotSync control library.\n"
+            "Configuration: %1\n\n"
+            "Commands (all on the first desktop user):\n"
+            "  list                              creator, permanent, next-sync, name\n"
+            "                                    (tab separated; in names \\t \\n \\r \\\\\n"
+            "                                    and \\xNN for other control characters\n"
+            "                                    and bytes that are not UTF-8)\n"
+            "  add CREATOR NAME                  install a conduit (4-character "
+            "creator)\n"
+            "  remove CREATOR                    remove a conduit\n"
+            "  set CREATOR permanent|next VALUE  store any 32-bit action value\n"
+            "  sync                              simulate a HotSync\n"
+            "  log                               print the HotSync log")
             .arg(QDir::toNativeSeparators(HotSyncStore::defaultPath())));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -211,9 +282,14 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    const QStringList args = parser.positionalArguments();
+    // Positional arguments come last: the same ones, as the bytes they were given.
+    QList<QByteArray> raw;
+    for (int i = argc - int(args.size()); i < argc; ++i)
+        raw << QByteArray(argv[i]);
     HotSyncStore store;
     try {
-        run(parser.positionalArguments(), store);
+        run(args, raw, store);
     } catch (const Usage& u) {
         err() << "hotsyncctl: " << u.message << "\n\n" << parser.helpText();
         return UsageError;

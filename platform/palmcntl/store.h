@@ -1,6 +1,10 @@
-// The HotSync configuration file of the stand-in library, read and written through QSettings.
+// The HotSync configuration of the stand-in library: one SQLite database shared by every process
+// that reads or writes it (Zelvanta, hotsyncctl, the HotSync side).
 #pragma once
 
+#include "sqlite.h"
+
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVector>
@@ -9,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-class QSettings;
+#include <sys/types.h>
 
 namespace zelvanta::palmcntl
 {
@@ -18,16 +22,16 @@ enum class ActionKind { Permanent, NextSync };
 
 struct StoredUser {
     std::int32_t id = 0;
-    QString name;
+    QByteArray name; // as the HotSync side gave it
 };
 
 struct StoredConduit {
     std::int32_t creatorId = 0;
     QString creator; // exactly four characters, each within Latin-1
-    QString name;
+    QByteArray name; // as the HotSync side gave it
 };
 
-// What the file says at one moment, checked and indexed.
+// What the store held at one moment, indexed.
 struct Snapshot {
     QVector<StoredUser> users;
     QVector<StoredConduit> conduits;
@@ -35,6 +39,7 @@ struct Snapshot {
     // (user, CreatorId) -> code, one table per kind of action.
     QHash<quint64, std::int32_t> permanent;
     QHash<quint64, std::int32_t> next;
+    bool fromFile = false;
 
     static quint64 slot(std::int32_t userId, std::int32_t creatorId)
     {
@@ -51,7 +56,12 @@ struct Snapshot {
 class HotSyncStore
 {
 public:
-    // Defaults to $XDG_CONFIG_HOME/hotsync/hotsync.ini (~/.config where unset).
+    // The layout this program writes; a store with a higher number comes from a newer one.
+    static constexpr int SchemaVersion = 1;
+    // "HSyn" in the header's application_id: tells our databases from any other.
+    static constexpr std::int32_t ApplicationId = 0x4853796e;
+
+    // Defaults to $XDG_CONFIG_HOME/hotsync/hotsync.db (~/.config where unset).
     explicit HotSyncStore(QString path = defaultPath());
 
     static QString defaultPath();
@@ -60,10 +70,17 @@ public:
 
     const QString& path() const { return m_path; }
     QString logPath() const;
+    // The INI file of earlier versions, imported once when there is no database yet.
+    QString iniPath() const;
 
-    // The current content; re-read only when the file changed since the last read.
+    // How long a write waits for another writer before it gives up as busy.
+    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+
+    // The current content: what every process committed up to now. While an event loop runs,
+    // reads within one of its turns (one handler: a roster load, a refresh) all see the content
+    // as the turn's first read found it.
     const Snapshot& snapshot();
-    // The content as last read, without asking whether the file changed since.
+    // The content as last read, without asking whether anything changed since.
     const Snapshot& lastRead();
 
     std::int32_t action(std::int32_t userId, std::int32_t creatorId, ActionKind kind);
@@ -71,38 +88,58 @@ public:
     void setAction(std::int32_t userId, std::int32_t creatorId, ActionKind kind,
                    std::int32_t value);
 
-    void addConduit(const QString& creator, const QString& name);
+    void addConduit(const QString& creator, const QByteArray& name);
     void removeConduit(const QString& creator);
 
-    // Clears every next-sync action of the first user, in one write.
+    // Clears every next-sync action of the first user.
     void clearNextSyncActions();
 
-    // Writes `change` in one durable, locked, merged update of the file.
-    // `structural` edits (the conduit list) are also serialised against one another.
-    void update(const std::function<void(QSettings&, const Snapshot&)>& change,
-                bool structural = false);
+    // Runs `change` in one write transaction (BEGIN IMMEDIATE ... COMMIT) with the content as it
+    // is inside that transaction; all of it is stored, durably, or nothing when it throws.
+    void update(const std::function<void(sql::Database&, const Snapshot&)>& change);
+    // The same; `applied` then brings this process's copy of the content up to date by hand
+    // instead of it being read again.
+    void updateAnd(const std::function<void(sql::Database&, const Snapshot&)>& change,
+                   const std::function<void(Snapshot&)>& applied);
 
-    static QString actionKey(std::int32_t userId, std::int32_t creatorId, ActionKind kind);
+    [[noreturn]] void fail(const QString& what) const;
 
 private:
-    struct FileStamp {
-        bool exists = false;
-        qint64 size = 0;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0; // also moves when only the mode changes
-        quint64 inode = 0;
-        bool operator==(const FileStamp&) const = default;
+    struct Connection {
+        sql::Database db;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        // Prepared once: a write is mostly these, a read the others.
+        sql::Statement begin, commit, setAction;
+        sql::Statement beginRead, commitRead, users, conduits, actions;
+        // Moves with every commit of another connection: a cheap "anything new?".
+        sql::Statement dataVersion;
     };
-    FileStamp stamp() const;
-    // `before` is the file's stamp taken before `settings` read it.
-    Snapshot parse(QSettings& settings, const FileStamp& before) const;
-    Snapshot parseSettings(QSettings& settings) const;
-    [[noreturn]] void fail(const QString& what) const;
+
+    // Opens the store when there is one; false when there is none yet.
+    bool open();
+    sql::Database openChecked() const;
+    void checkHeader() const;
+    // Reads the whole content in one read transaction (or in the write transaction open now).
+    void read();
+    // Makes the store from `content` plus `change`, in a private file that gets the store's
+    // name only when complete. False when another process made the store first.
+    bool create(const Snapshot& content,
+                const std::function<void(sql::Database&, const Snapshot&)>& change);
+    bool importIni();
+    // The copy of the content must be read again before it is used.
+    void forget();
+    [[noreturn]] void failSql(const sql::Error& e, bool writing) const;
+    [[noreturn]] void dropAfter(const sql::Error& e);
 
     QString m_path;
     QByteArray m_nativePath;
-    std::optional<FileStamp> m_stamp;
+    int m_busyTimeoutMs = 5000;
+    std::optional<Connection> m_conn;
+    std::optional<std::int64_t> m_dataVersion; // of m_snapshot, while it came from m_conn
+    std::optional<std::uint64_t> m_readTurn;   // the event-loop turn m_snapshot was checked in
     Snapshot m_snapshot;
+    bool m_read = false;
 };
 
 } // namespace zelvanta::palmcntl

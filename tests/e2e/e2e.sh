@@ -186,8 +186,8 @@ expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 desk_wait 5 "no Zelvanta icon left in trayer's panel" icon_gone
 
 desk_step "A configuration that cannot be read: the message, then the program ends, writing nothing"
-config=$XDG_CONFIG_HOME/hotsync/hotsync.ini
-printf '[conduits\nnot a HotSync configuration\n' >"$config"
+config=$XDG_CONFIG_HOME/hotsync/hotsync.db
+printf "not a HotSync configuration\\n" >"$config"
 before=$(sha256sum <"$config")
 "$zelvanta" >>"$DESK_TMP/broken.log" 2>&1 &
 broken=$!

@@ -1,5 +1,17 @@
-// Writes through one long-lived PalmCntlLibrary, as a window does, while another process writes
-// too. Usage: palmcntl_writer VALUE CREATOR... (both actions of each conduit := VALUE, in order).
+// Writes through one long-lived PalmCntlLibrary, as a window does, while other processes write
+// too.
+//   palmcntl_writer VALUE CREATOR...   both actions of each conduit := VALUE, in order
+//   palmcntl_writer                    one command per line on stdin, one answer line each:
+//     use PATH                         the library (and store) from now on: PATH
+//     set CREATOR permanent|next VALUE through the library's dispatch, as a window writes
+//     add CREATOR NAME | remove CREATOR
+//     both CREATOR VALUE               both actions in one transaction (for the crash test)
+//     hold [CREATOR VALUE]             a write transaction (setting CREATOR's next-sync action
+//                                      to VALUE), held until the next line
+//     loop CREATOR                     "both" with 0, 1, 2, ... until killed; prints each value
+//                                      after its commit, then pauses 2 ms (as a HotSync side's
+//                                      loop of one process per write leaves room between them)
+//   Answers: "ok" or "error: <message>".
 #include "hotsync.h"
 #include "hotsync_error.h"
 #include "palmcntl.h"
@@ -8,14 +20,121 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
 
 using namespace zelvanta;
+using namespace zelvanta::palmcntl;
+
+namespace
+{
+
+void writeBoth(HotSyncStore& store, const std::string& creator, std::int32_t value)
+{
+    const std::int32_t id = packCreatorId(creator);
+    store.update([&](sql::Database& db, const Snapshot& s) {
+        if (!s.conduitIndex.contains(id))
+            store.fail(QStringLiteral("no conduit %1").arg(QString::fromStdString(creator)));
+        sql::Statement st =
+            db.prepare("INSERT INTO actions(user_id, creator, kind, value) VALUES (?, ?, ?, ?) "
+                       "ON CONFLICT (user_id, creator, kind) DO UPDATE SET value = excluded.value");
+        for (const char* kind : {"permanent", "next"}) {
+            st.bind(1, s.users.front().id).bind(2, QByteArray::fromStdString(creator));
+            st.bindText(3, kind).bind(4, value);
+            st.run();
+        }
+    });
+}
+
+int lineMode()
+{
+    std::unique_ptr<PalmCntlLibrary> library = std::make_unique<PalmCntlLibrary>();
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string command, creator, kind;
+        in >> command;
+        try {
+            if (command == "use") {
+                std::string path;
+                in >> path;
+                library = std::make_unique<PalmCntlLibrary>(QString::fromStdString(path));
+            } else if (command == "set") {
+                int value = 0;
+                in >> creator >> kind >> value;
+                auto lib = LibraryObjects::create(*library);
+                std::int32_t user = UserIdAt(*lib.userManager, 0);
+                SelectUser(*lib.userData, user);
+                std::int32_t id = packCreatorId(creator);
+                if (kind == "permanent")
+                    WritePermanent(*lib.userData, id, SyncAction(value));
+                else
+                    WriteNextSync(*lib.userData, id, SyncAction(value));
+            } else if (command == "add") {
+                std::string name;
+                in >> creator >> name;
+                library->store().addConduit(QString::fromStdString(creator),
+                                            QByteArray::fromStdString(name));
+            } else if (command == "remove") {
+                in >> creator;
+                library->store().removeConduit(QString::fromStdString(creator));
+            } else if (command == "both") {
+                int value = 0;
+                in >> creator >> value;
+                writeBoth(library->store(), creator, value);
+            } else if (command == "hold") {
+                int value = 0;
+                in >> creator >> value;
+                library->store().update([&](sql::Database& db, const Snapshot& s) {
+                    if (!creator.empty()) {
+                        sql::Statement st = db.prepare(
+                            "INSERT INTO actions(user_id, creator, kind, value) "
+                            "VALUES (?, ?, 'next', ?) ON CONFLICT (user_id, creator, kind) "
+                            "DO UPDATE SET value = excluded.value");
+                        st.bind(1, s.users.front().id).bind(2, QByteArray::fromStdString(creator));
+                        st.bind(3, value);
+                        st.run();
+                    }
+                    std::printf("held\n");
+                    std::fflush(stdout);
+                    std::string rest;
+                    std::getline(std::cin, rest);
+                });
+            } else if (command == "loop") {
+                in >> creator;
+                for (int value = 0;; ++value) {
+                    writeBoth(library->store(), creator, value);
+                    std::printf("%d\n", value);
+                    std::fflush(stdout);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            } else {
+                std::printf("error: unknown command\n");
+                std::fflush(stdout);
+                continue;
+            }
+            std::printf("ok\n");
+        } catch (const HotSyncError& e) {
+            std::printf("error: %s\n", e.what());
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return lineMode();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: palmcntl_writer VALUE CREATOR...\n");
         return 2;
@@ -24,14 +143,14 @@ int main(int argc, char** argv)
     const int value = args[0].toInt(&ok);
     if (!ok)
         return 2;
-    palmcntl::PalmCntlLibrary library;
+    PalmCntlLibrary library;
     auto lib = LibraryObjects::create(library);
     try {
         std::int32_t userId = UserIdAt(*lib.userManager, 0);
         SelectUser(*lib.userData, userId);
         for (const QString& creator : args.mid(1)) {
             std::int32_t id = packCreatorId(creator.toStdString());
-            // Read first, as a window does: the library's cache then holds this process's view.
+            // Read first, as a window does: the library's copy then holds this process's view.
             ReadPermanent(*lib.userData, id);
             WritePermanent(*lib.userData, id, SyncAction(value));
             WriteNextSync(*lib.userData, id, SyncAction(value));

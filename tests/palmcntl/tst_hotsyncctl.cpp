@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,11 +58,14 @@ private Q_SLOTS:
     void emptyLog();
     void failureLeavesFile_data();
     void failureLeavesFile();
+    void listEscapes_data();
+    void listEscapes();
+    void fullDisk();
 
 private:
     Result run(const QStringList& args);
     QStringList lines(const QString& text) { return text.split('\n', Qt::SkipEmptyParts); }
-    QString configPath() const { return m_dir->path() + QStringLiteral("/hotsync/hotsync.ini"); }
+    QString configPath() const { return m_dir->path() + QStringLiteral("/hotsync/hotsync.db"); }
     QString logPath() const { return m_dir->path() + QStringLiteral("/hotsync/hotsync.log"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -267,8 +271,7 @@ void TestHotSyncCtl::failureLeavesFile_data()
 void TestHotSyncCtl::failureLeavesFile()
 {
     QFETCH(QStringList, args);
-    const QByteArray corrupt = "[conduits]\n1\\creator=memo\n1\\name=Memo\nsize=1\n\n"
-                               "[users\n1\\id=1\nsize=1\n";
+    const QByteArray corrupt = "SQLite format 2\n not a HotSync store at all\n";
     QVERIFY(QDir().mkpath(QFileInfo(configPath()).absolutePath()));
     QFile f(configPath());
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -281,6 +284,84 @@ void TestHotSyncCtl::failureLeavesFile()
     QVERIFY(r.out.isEmpty());
     QCOMPARE(readBytes(configPath()), corrupt);
     QVERIFY(!QFileInfo::exists(logPath())); // no HotSync took place
+}
+
+void TestHotSyncCtl::listEscapes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("listed");
+
+    QTest::newRow("tab") << QByteArray("a\tb") << QByteArray("a\\tb");
+    QTest::newRow("a whole fake line")
+        << QByteArray("X\nfake\t0\t0\tFake") << QByteArray("X\\nfake\\t0\\t0\\tFake");
+    QTest::newRow("carriage return") << QByteArray("a\rb") << QByteArray("a\\rb");
+    QTest::newRow("escape and bell") << QByteArray("\x1b[2J\x07") << QByteArray("\\x1b[2J\\x07");
+    QTest::newRow("delete") << QByteArray("a\x7f") << QByteArray("a\\x7f");
+    QTest::newRow("backslash") << QByteArray("C:\\x41") << QByteArray("C:\\\\x41");
+    QTest::newRow("C1 control") << QByteArray("a\xc2\x85") << QByteArray("a\\xc2\\x85");
+    QTest::newRow("not UTF-8") << QByteArray("Caf\xe9") << QByteArray("Caf\\xe9");
+    QTest::newRow("UTF-8 kept") << QByteArray("Caf\xc3\xa9 \xe2\x82\xac")
+                                << QByteArray("Caf\xc3\xa9 \xe2\x82\xac");
+}
+
+// A name cannot pass for another field or another line of the list.
+void TestHotSyncCtl::listEscapes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, listed);
+
+    // The name goes in as bytes, as the HotSync side would give it: printf makes them.
+    QString octal;
+    for (char c : name)
+        octal += QStringLiteral("\\%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
+    QProcess add;
+    add.start(QStringLiteral("sh"),
+              {"-c", "exec \"$0\" add abcd \"$(printf \"$1\")\"", HOTSYNCCTL, octal});
+    QVERIFY(add.waitForFinished(30000));
+    QCOMPARE(add.exitCode(), 0);
+    QProcess list;
+    list.start(QStringLiteral(HOTSYNCCTL), {"list"});
+    QVERIFY(list.waitForFinished(30000));
+    const QList<QByteArray> lines = list.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.size(), defaultList.size() + 2); // the new line and the empty tail
+    QCOMPARE(lines[defaultList.size()], "abcd\t-1\t-1\t" + listed);
+}
+
+// A disk that fills up: the write that fails says so and leaves nothing of itself; once there is
+// room again, the next one goes through. On a small volume of its own (a mount namespace).
+void TestHotSyncCtl::fullDisk()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("unshare is missing");
+    const QString script = QStringLiteral(R"(
+        mount -t tmpfs -o size=256k tmpfs "$1" 2>/dev/null || exit 77
+        export XDG_CONFIG_HOME="$1"
+        "$2" set memo next 1 && "$2" add abcd Before || exit 1
+        yes >"$1/fill" 2>/dev/null
+        "$2" add wxyz Full && exit 2
+        "$2" set memo next 2 && exit 3
+        rm "$1/fill"
+        "$2" list && "$2" add wxyz After && "$2" list
+    )");
+    QProcess p;
+    p.start(QStringLiteral("unshare"),
+            {"-r", "-m", "sh", "-c", script, "sh", m_dir->path(), HOTSYNCCTL});
+    QVERIFY(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QStringList out = lines(QString::fromUtf8(p.readAllStandardOutput()));
+    // No user namespaces, or no mounting in them: nothing to say about the store.
+    if (p.exitCode() == 77 || err.startsWith(QStringLiteral("unshare:")))
+        QSKIP("cannot mount a small volume here");
+    QVERIFY2(p.exitCode() == 0,
+             qPrintable(QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(err)));
+    const QString store = m_dir->path() + QStringLiteral("/hotsync/hotsync.db");
+    QCOMPARE(err.count(store + QStringLiteral(": ")), 2);
+    QCOMPARE(err.count(QStringLiteral("(the disk is full)")), 2);
+    // The first list: memo's 1, abcd, and nothing of the refused writes.
+    QCOMPARE(out.size(), 9 + 10);
+    QCOMPARE(out[3], QStringLiteral("memo\t-1\t1\tMemo Pad Conduit"));
+    QCOMPARE(out[8], QStringLiteral("abcd\t-1\t-1\tBefore"));
+    QCOMPARE(out.last(), QStringLiteral("wxyz\t-1\t-1\tAfter"));
 }
 
 QTEST_GUILESS_MAIN(TestHotSyncCtl)

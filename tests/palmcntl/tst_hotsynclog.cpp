@@ -36,7 +36,7 @@ class TestHotSyncLog : public QObject
 
 private:
     QTemporaryDir dir;
-    QString config() const { return dir.filePath(QStringLiteral("hotsync/hotsync.ini")); }
+    QString config() const { return dir.filePath(QStringLiteral("hotsync/hotsync.db")); }
     QString log() const { return dir.filePath(QStringLiteral("hotsync/hotsync.log")); }
 
     void showLog(PalmCntlLibrary& library)

@@ -1,21 +1,26 @@
-// The stand-in HotSync control library over its configuration file.
+// The stand-in HotSync control library over its store.
 #include "hotsync.h"
 #include "hotsync_error.h"
 #include "palmcntl.h"
 #include "roster.h"
+#include "sqlite.h"
 #include "store.h"
+#include "writer_process.h"
 
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zelvanta;
@@ -87,24 +92,34 @@ QByteArray readBytes(const QString& path)
     return f.readAll();
 }
 
-const QByteArray validFile = "[actions]\n"
-                             "1\\6d656d6f\\permanent=2\n"
-                             "\n"
-                             "[conduits]\n"
-                             "1\\creator=memo\n"
-                             "1\\name=Memo Pad Conduit\n"
-                             "2\\creator=todo\n"
-                             "2\\name=ToDo Conduit\n"
-                             "size=2\n"
-                             "\n"
-                             "[users]\n"
-                             "1\\id=1\n"
-                             "1\\name=HotSync User\n"
-                             "size=1\n";
+// An INI file as earlier versions wrote it, with an action left behind by a lost removal.
+const QByteArray validIni = "[actions]\n"
+                            "1\\6d656d6f\\permanent=2\n"
+                            "1\\6d656d6f\\next=1\n"
+                            "1\\7a7a7a7a\\next=3\n"
+                            "\n"
+                            "[conduits]\n"
+                            "1\\creator=memo\n"
+                            "1\\name=Memo Pad Conduit\n"
+                            "2\\creator=todo\n"
+                            "2\\name=ToDo Conduit\n"
+                            "size=2\n"
+                            "\n"
+                            "[users]\n"
+                            "1\\id=1\n"
+                            "1\\name=HotSync User\n"
+                            "size=1\n";
 
 QByteArray replaced(QByteArray text, const char* from, const char* to)
 {
     return text.replace(from, to);
+}
+
+// Everything in a folder, for "nothing was added beside the file".
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -119,21 +134,29 @@ private Q_SLOTS:
 
     void defaultDesktop();
     void roundTrip();
-    void firstWriteCreatesFile();
+    void firstWriteCreatesStore();
     void refusedWrite_data();
     void refusedWrite();
     void unknownCreator_data();
     void unknownCreator();
     void twoProcesses_data();
     void twoProcesses();
-    void corruptFile_data();
-    void corruptFile();
-    void unreadableFile();
-    void readOnlyFolder();
+    void namesKeptAsBytes();
+    void foreignFile_data();
+    void foreignFile();
+    void importIni();
+    void unparsableIni_data();
+    void unparsableIni();
+    void busyStore();
+    void readOnlyStore();
 
 private:
-    QString configPath() const { return m_dir->path() + QStringLiteral("/hotsync/hotsync.ini"); }
-    void putFile(const QByteArray& bytes);
+    QString folder() const { return m_dir->path() + QStringLiteral("/hotsync"); }
+    QString configPath() const { return folder() + QStringLiteral("/hotsync.db"); }
+    QString iniPath() const { return folder() + QStringLiteral("/hotsync.ini"); }
+    void putFile(const QString& path, const QByteArray& bytes);
+    // A store made by the library, with memo's permanent action 2.
+    void makeStore();
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -148,18 +171,24 @@ void TestPalmCntl::init()
 void TestPalmCntl::cleanup()
 {
     // Give back write access where a test took it, so the folder can be removed.
-    QFile::setPermissions(m_dir->path() + QStringLiteral("/hotsync"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
     m_dir.reset();
 }
 
-void TestPalmCntl::putFile(const QByteArray& bytes)
+void TestPalmCntl::putFile(const QString& path, const QByteArray& bytes)
 {
-    QVERIFY(QDir().mkpath(QFileInfo(configPath()).absolutePath()));
-    QFile f(configPath());
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
+}
+
+void TestPalmCntl::makeStore()
+{
+    PalmCntlLibrary library;
+    write(library, "memo", 2, -1);
+    QVERIFY(QFileInfo(configPath()).isFile());
 }
 
 void TestPalmCntl::defaultDesktop()
@@ -180,7 +209,7 @@ void TestPalmCntl::defaultDesktop()
                               "psys|System         |-1|-1",
                           }));
     // Reading is no reason to create anything.
-    QVERIFY(!QFileInfo::exists(QFileInfo(configPath()).absolutePath()));
+    QVERIFY(!QFileInfo::exists(folder()));
 }
 
 void TestPalmCntl::roundTrip()
@@ -207,7 +236,7 @@ void TestPalmCntl::roundTrip()
     QCOMPARE(loaded.rows[3], QStringLiteral("memo|MemoPad        |2|1"));
 }
 
-void TestPalmCntl::firstWriteCreatesFile()
+void TestPalmCntl::firstWriteCreatesStore()
 {
     PalmCntlLibrary library;
     loadAll(library);
@@ -216,14 +245,18 @@ void TestPalmCntl::firstWriteCreatesFile()
     write(library, "npad", -1, 1);
     QVERIFY(QFileInfo(configPath()).isFile());
 
-    // The file holds the whole default desktop, not just the one value.
+    // The store holds the whole default desktop, not just the one value, and nothing else lies
+    // in the folder once the writer is gone.
     PalmCntlLibrary other;
     const Loaded loaded = loadAll(other);
     QCOMPARE(loaded.users, 1);
     QCOMPARE(loaded.rows.size(), 8);
     QCOMPARE(loaded.rows[4], QStringLiteral("npad|Note Pad       |-1|1"));
-    QSettings raw(configPath(), QSettings::IniFormat);
-    QCOMPARE(raw.value("conduits/size").toInt(), 8);
+    sql::Database db(QFile::encodeName(configPath()), SQLITE_OPEN_READONLY);
+    QCOMPARE(db.integer("SELECT count(*) FROM conduits"), std::int64_t(8));
+    QCOMPARE(db.integer("PRAGMA user_version"), std::int64_t(HotSyncStore::SchemaVersion));
+    QCOMPARE(db.integer("PRAGMA application_id"), std::int64_t(HotSyncStore::ApplicationId));
+    QCOMPARE(db.integer("SELECT count(*) FROM actions"), std::int64_t(1));
 }
 
 void TestPalmCntl::refusedWrite_data()
@@ -296,8 +329,10 @@ void TestPalmCntl::unknownCreator()
     });
     QVERIFY2(error.startsWith(operation + " failed: " + configPath() + ": "), qPrintable(error));
     QVERIFY2(error.contains("\"zzzz\""), qPrintable(error));
-    // A refused first write leaves no file behind.
+    // A refused first write leaves nothing behind: no store, no half-made file.
     QVERIFY(!QFileInfo::exists(configPath()));
+    QVERIFY2(!QFileInfo::exists(folder()) || entries(folder()).isEmpty(),
+             qPrintable(entries(folder()).join(' ')));
 }
 
 void TestPalmCntl::twoProcesses_data()
@@ -320,12 +355,10 @@ void TestPalmCntl::twoProcesses()
         theirs << QStringLiteral("b%1").arg(i, 3, 10, QLatin1Char('0'));
     }
     for (const QString& c : mine + (withInstalls ? QStringList{} : theirs)) {
-        library.store().addConduit(c, "Conduit " + c);
+        library.store().addConduit(c, ("Conduit " + c).toUtf8());
         write(library, c.toLatin1().constData(), 1, 1);
     }
 
-    // Same-length values keep the file's size the same from write to write, so nothing but
-    // its content tells one version from the next.
     for (int round = 0; round < 3; ++round) {
         const QString value = QString::number(round % 2 ? 3 : 2);
         QProcess a, b;
@@ -366,104 +399,266 @@ void TestPalmCntl::twoProcesses()
     }
 }
 
-void TestPalmCntl::corruptFile_data()
+// A name is kept as the bytes it came as, whatever is written after it.
+void TestPalmCntl::namesKeptAsBytes()
 {
-    QTest::addColumn<QByteArray>("content");
+    const QByteArray name("Caf\xe9 \xff\xfe\tend\0x", 14);
+    PalmCntlLibrary library;
+    library.store().addConduit(QStringLiteral("abcd"), name);
+    write(library, "memo", 1, 1);
+    library.store().addConduit(QStringLiteral("efgh"), "plain");
+    library.store().removeConduit(QStringLiteral("efgh"));
 
-    QTest::newRow("garbage text") << QByteArray("this is not a configuration\n\x01\x02\xff\n");
-    QTest::newRow("bad section header") << replaced(validFile, "[users]", "[users");
-    QTest::newRow("garbage line in a section")
-        << replaced(validFile, "size=2\n", "size=2\nstray text without a value\n");
-    QTest::newRow("non-integer action") << replaced(validFile, "permanent=2", "permanent=sync");
-    QTest::newRow("3-character creator") << replaced(validFile, "creator=todo", "creator=tod");
-    QTest::newRow("same creator twice") << replaced(validFile, "creator=todo", "creator=memo");
-    QTest::newRow("conduit count missing") << replaced(validFile, "size=2\n", "");
+    PalmCntlLibrary other;
+    auto data = other.create(LibraryClass::ConduitData);
+    std::int32_t id = packCreatorId("abcd");
+    LoadConduit(*data, id);
+    QCOMPARE(QByteArray::fromStdString(ConduitName(*data)), name);
 }
 
-void TestPalmCntl::corruptFile()
+void TestPalmCntl::foreignFile_data()
 {
-    QFETCH(QByteArray, content);
-    putFile(content);
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("random bytes") << "random"
+                                  << "not an SQLite database";
+    QTest::newRow("50 MB of junk") << "junk"
+                                   << "not an SQLite database";
+    QTest::newRow("empty file") << "empty"
+                                << "not an SQLite database";
+    QTest::newRow("folder") << "folder"
+                            << "a folder";
+    QTest::newRow("FIFO") << "fifo"
+                          << "not a regular file";
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "not a regular file";
+    QTest::newRow("link to nothing") << "dangling"
+                                     << "a link to nothing";
+    QTest::newRow("another program's database") << "other"
+                                                << "another program";
+    QTest::newRow("newer schema version") << "newer"
+                                          << "newer version";
+    QTest::newRow("our mark, no schema version") << "unversioned"
+                                                 << "no schema version";
+    QTest::newRow("store cut short") << "cut"
+                                     << "damaged";
+    QTest::newRow("store this user cannot read") << "unreadable"
+                                                 << "cannot read";
+}
+
+void TestPalmCntl::foreignFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QVERIFY(QDir().mkpath(folder()));
+    const QByteArray path = QFile::encodeName(configPath());
+    if (kind == "random" || kind == "junk") {
+        QByteArray bytes(4096, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919 + 13) % 251);
+        putFile(configPath(), bytes);
+        if (kind == "junk")
+            QVERIFY(QFile::resize(configPath(), 50 * 1024 * 1024));
+    } else if (kind == "empty") {
+        putFile(configPath(), {});
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(configPath()));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    } else if (kind == "zero" || kind == "dangling") {
+        QVERIFY(QFile::link(kind == "zero" ? "/dev/zero" : folder() + "/gone", configPath()));
+    } else if (kind == "other") {
+        sql::Database db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        db.exec("PRAGMA journal_mode=WAL; CREATE TABLE users(id, name); "
+                "INSERT INTO users VALUES (1, 'someone')");
+    } else if (kind == "unversioned") {
+        sql::Database db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        db.exec(
+            QByteArray("PRAGMA application_id=" + QByteArray::number(HotSyncStore::ApplicationId) +
+                       "; CREATE TABLE conduits(creator, name)")
+                .constData());
+    } else {
+        makeStore();
+        if (kind == "newer") {
+            sql::Database db(path, SQLITE_OPEN_READWRITE);
+            db.exec("PRAGMA user_version=2");
+        } else if (kind == "unreadable") {
+            if (::geteuid() == 0)
+                QSKIP("root reads whatever the mode says");
+            QVERIFY(QFile::setPermissions(configPath(), QFileDevice::Permissions{}));
+        } else {
+            QVERIFY(QFile::resize(configPath(), 4096)); // only its first page is left
+        }
+    }
+    struct stat before = {};
+    QCOMPARE(::lstat(path.constData(), &before), 0);
+    const QStringList around = entries(folder());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QFile file(configPath());
+    if (QFileInfo(configPath()).isFile() && file.open(QIODevice::ReadOnly)) {
+        hash.addData(file.read(1 << 20));
+        file.close();
+    }
+    const QByteArray contentBefore = hash.result();
 
     PalmCntlLibrary library;
     auto lib = LibraryObjects::create(library);
     const QString readError = errorOf([&] { UserIdAt(*lib.userManager, 0); });
     QVERIFY2(readError.startsWith("UserIdAt failed: " + configPath() + ": "),
              qPrintable(readError));
-
-    // Still refused when asked again, and a write changes nothing on disk.
-    const QString again = errorOf([&] { ConduitCount(*lib.conduitManager); });
-    QVERIFY2(again.startsWith("ConduitCount failed: " + configPath()), qPrintable(again));
-    PalmCntlLibrary other;
-    auto userData = other.create(LibraryClass::UserData);
-    std::int32_t user = 1;
-    const QString selectError = errorOf([&] { SelectUser(*userData, user); });
-    QVERIFY2(selectError.contains(configPath()), qPrintable(selectError));
+    QVERIFY2(readError.contains(reason), qPrintable(readError));
     const QString writeError = errorOf(
         [&] { library.store().setAction(1, packCreatorId("memo"), ActionKind::NextSync, 0); });
     QVERIFY2(writeError.startsWith(configPath() + ": "), qPrintable(writeError));
-    QCOMPARE(readBytes(configPath()), content);
+    QVERIFY2(writeError.contains(reason), qPrintable(writeError));
+    const QString addError =
+        errorOf([&] { library.store().addConduit(QStringLiteral("abcd"), "New"); });
+    QVERIFY2(addError.startsWith(configPath() + ": "), qPrintable(addError));
+
+    // Not changed, not replaced, and nothing made beside it.
+    struct stat after = {};
+    QCOMPARE(::lstat(path.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCryptographicHash again(QCryptographicHash::Sha256);
+    if (QFileInfo(configPath()).isFile() && file.open(QIODevice::ReadOnly))
+        again.addData(file.read(1 << 20));
+    QCOMPARE(again.result(), contentBefore);
+    const bool ours = kind == "newer" || kind == "cut" || kind == "unreadable";
+    if (!ours) // SQLite may keep its own files beside our own store
+        QCOMPARE(entries(folder()), around);
 }
 
-void TestPalmCntl::unreadableFile()
+// A configuration from an earlier version becomes the store at the first open, in one piece.
+void TestPalmCntl::importIni()
 {
-    // A folder where the file should be: unreadable even for root.
-    QVERIFY(QDir().mkpath(configPath()));
+    putFile(iniPath(), validIni);
+    {
+        PalmCntlLibrary library;
+        const Loaded loaded = loadAll(library);
+        QCOMPARE(loaded.rows,
+                 (QStringList{"memo|MemoPad        |2|1", "todo|To Do          |-1|-1"}));
+    }
+    QVERIFY(QFileInfo(configPath()).isFile());
+    QVERIFY(!QFileInfo::exists(iniPath()));
+    QCOMPARE(readBytes(iniPath() + ".imported"), validIni);
+    // The action of a conduit that was no longer listed did not come along.
+    sql::Database db(QFile::encodeName(configPath()), SQLITE_OPEN_READONLY);
+    QCOMPARE(db.integer("SELECT count(*) FROM actions"), std::int64_t(2));
+
+    // Later writes go to the store; the imported file is history.
+    PalmCntlLibrary library;
+    write(library, "todo", 3, -1);
+    QCOMPARE(readBytes(iniPath() + ".imported"), validIni);
+    PalmCntlLibrary other;
+    QCOMPARE(actionsOf(other, "todo"), std::make_pair(3, -1));
+}
+
+void TestPalmCntl::unparsableIni_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("garbage text") << QByteArray("this is not a configuration\n\x01\x02\xff\n");
+    QTest::newRow("bad section header") << replaced(validIni, "[users]", "[users");
+    QTest::newRow("garbage line in a section")
+        << replaced(validIni, "size=2\n", "size=2\nstray text without a value\n");
+    QTest::newRow("non-integer action") << replaced(validIni, "permanent=2", "permanent=sync");
+    QTest::newRow("3-character creator") << replaced(validIni, "creator=todo", "creator=tod");
+    QTest::newRow("same creator twice") << replaced(validIni, "creator=todo", "creator=memo");
+    QTest::newRow("conduit count missing") << replaced(validIni, "size=2\n", "");
+}
+
+// An INI that cannot be parsed is reported, left where it is, and nothing is made from it.
+void TestPalmCntl::unparsableIni()
+{
+    QFETCH(QByteArray, content);
+    putFile(iniPath(), content);
+
     PalmCntlLibrary library;
     auto lib = LibraryObjects::create(library);
-    QString error = errorOf([&] { ConduitCount(*lib.conduitManager); });
-    QVERIFY2(error.startsWith("ConduitCount failed: " + configPath() + ": "), qPrintable(error));
-    error = errorOf(
-        [&] { library.store().setAction(1, packCreatorId("memo"), ActionKind::Permanent, 0); });
-    QVERIFY2(error.startsWith(configPath() + ": "), qPrintable(error));
-    QVERIFY(QFileInfo(configPath()).isDir());
-    QVERIFY(QDir(configPath()).isEmpty());
-    QVERIFY(QDir().rmdir(configPath()));
-
-    if (::geteuid() == 0)
-        return; // root reads whatever the mode says; the folder case above stands for it
-    putFile(validFile);
-    QVERIFY(QFile::setPermissions(configPath(), QFileDevice::Permissions{}));
-    PalmCntlLibrary second;
-    auto lib2 = LibraryObjects::create(second);
-    error = errorOf([&] { ConduitCount(*lib2.conduitManager); });
-    QVERIFY2(error.startsWith("ConduitCount failed: " + configPath() + ": "), qPrintable(error));
-    QVERIFY(QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner));
-    QCOMPARE(readBytes(configPath()), validFile);
+    const QString readError = errorOf([&] { UserIdAt(*lib.userManager, 0); });
+    QVERIFY2(readError.startsWith("UserIdAt failed: " + iniPath() + ": "), qPrintable(readError));
+    // Still refused when asked again, and a write makes nothing.
+    const QString again = errorOf([&] { ConduitCount(*lib.conduitManager); });
+    QVERIFY2(again.startsWith("ConduitCount failed: " + iniPath()), qPrintable(again));
+    const QString writeError = errorOf(
+        [&] { library.store().setAction(1, packCreatorId("memo"), ActionKind::NextSync, 0); });
+    QVERIFY2(writeError.startsWith(iniPath() + ": "), qPrintable(writeError));
+    QCOMPARE(readBytes(iniPath()), content);
+    QCOMPARE(entries(folder()), QStringList{"hotsync.ini"});
 }
 
-// A write refused for a read-only folder is reported with the file, and stays refused: it is not
-// written later by the same process once the folder can be written again.
-void TestPalmCntl::readOnlyFolder()
+// A writer that holds the store longer than the busy timeout: a clear error, nothing written,
+// and the next write goes through once it let go.
+void TestPalmCntl::busyStore()
 {
-    putFile(validFile);
-    const QString folder = QFileInfo(configPath()).absolutePath();
-    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                          QFile::ReadOther | QFile::ExeOther;
+    makeStore();
+    WriterProcess holder;
+    holder.send("hold");
+    QCOMPARE(holder.answer(), QByteArray("held"));
+
+    PalmCntlLibrary library;
+    library.store().setBusyTimeout(200);
+    auto lib = LibraryObjects::create(library);
+    std::int32_t user = UserIdAt(*lib.userManager, 0); // reading is never held up
+    SelectUser(*lib.userData, user);
+    std::int32_t memo = packCreatorId("memo");
+    const QString error =
+        errorOf([&] { WritePermanent(*lib.userData, memo, SyncAction::DoNothing); });
+    QVERIFY2(error.startsWith("WritePermanent failed: " + configPath() +
+                              ": the HotSync configuration is busy"),
+             qPrintable(error));
+
+    holder.send("");
+    QCOMPARE(holder.answer(), QByteArray("ok"));
+    QCOMPARE(actionsOf(library, "memo"), std::make_pair(2, -1));
+    WritePermanent(*lib.userData, memo, SyncAction::DoNothing);
+    PalmCntlLibrary other;
+    QCOMPARE(actionsOf(other, "memo"), std::make_pair(3, -1));
+}
+
+// A store this user may read but not write: the write that fails says so, changes nothing, and
+// the same process writes again once it may.
+void TestPalmCntl::readOnlyStore()
+{
+    makeStore();
+    const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     QProcess p;
     if (::geteuid() == 0) {
         // Root writes through any mode: the process runs as an ordinary user instead.
         if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             QSKIP("running as root without setpriv to drop to an ordinary user");
-        QVERIFY(QFile::setPermissions(m_dir->path(), readOnly | QFile::WriteOwner));
-        QVERIFY(QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner |
-                                                        QFile::ReadOther | QFile::WriteOther));
-        QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(m_dir->path(), open));
+        QVERIFY(QFile::setPermissions(folder(), open));
+        QVERIFY(QFile::setPermissions(configPath(), readable));
         p.start(QStringLiteral("setpriv"),
                 {"--reuid=65534", "--regid=65534", "--clear-groups", PALMCNTL_REFUSED});
     } else {
-        QVERIFY(QFile::setPermissions(folder, readOnly));
+        QVERIFY(QFile::setPermissions(configPath(), readable));
         p.start(QStringLiteral(PALMCNTL_REFUSED), QStringList());
     }
+    const QByteArray before = readBytes(configPath());
     QVERIFY(p.waitForReadyRead(30000));
     QCOMPARE(p.readLine().trimmed(), QByteArray("refused"));
     const QString error = QString::fromLocal8Bit(p.readAllStandardError());
     QVERIFY2(error.startsWith("WritePermanent failed: " + configPath() + ": "), qPrintable(error));
-    QCOMPARE(readBytes(configPath()), validFile);
+    QVERIFY2(error.contains("read-only"), qPrintable(error));
+    QCOMPARE(readBytes(configPath()), before);
 
-    // Writable again (for everyone, so also for the ordinary user).
-    QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner | QFile::WriteGroup |
+    // SQLite gives its own files beside the store the store's mode: they are writable again too.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (QFileInfo::exists(configPath() + QLatin1String(suffix)))
+            QVERIFY(QFile::setPermissions(configPath() + QLatin1String(suffix),
+                                          readable | QFile::WriteOwner | QFile::WriteGroup |
                                               QFile::WriteOther));
+    }
     p.write("\n");
     p.closeWriteChannel();
     QVERIFY(p.waitForFinished(30000));

@@ -1,0 +1,61 @@
+// Starts as Zelvanta's start-up does, as far as the single-instance guard goes, and says what it
+// became. Usage: instance_probe KEY [LISTEN_AFTER_MS [WAIT_MS]]
+//   primary:   prints "primary", listens after LISTEN_AFTER_MS (a slow start-up), prints
+//              "listening", then "shown" for each request; ends when stdin closes
+//   secondary: prints "secondary", asks the running one (waiting up to WAIT_MS), then prints
+//              "answered", "no answer" or "took over", and ends
+//   unguarded: prints "unguarded: <why>" and ends with status 3
+#include "single_instance.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace
+{
+
+void say(const char* text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    const int listenAfter = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int wait = argc > 3 ? std::atoi(argv[3]) : 5000;
+    SingleInstance instance(QString::fromLocal8Bit(argv[1]));
+    if (instance.role() == SingleInstance::Role::Unguarded) {
+        std::printf("unguarded: %s\n", qPrintable(instance.problem()));
+        return 3;
+    }
+    if (instance.role() == SingleInstance::Role::Secondary) {
+        say("secondary");
+        const bool answered = instance.askRunningToShow(wait);
+        say(answered                                           ? "answered"
+            : instance.role() == SingleInstance::Role::Primary ? "took over"
+                                                               : "no answer");
+        return 0;
+    }
+    say("primary");
+    QCoreApplication app(argc, argv);
+    QTimer::singleShot(listenAfter, &app, [&instance] {
+        if (instance.listen([] { say("shown"); }))
+            say("listening");
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char c;
+        if (::read(STDIN_FILENO, &c, 1) <= 0)
+            QCoreApplication::quit();
+    });
+    return QCoreApplication::exec();
+}
