@@ -13,11 +13,116 @@
 #include "windows.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+
+void toStderr(const QString& text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+}
+
+// The options Qt's own start-up takes from the command line; they are Qt's to handle.
+void acceptQtOptions(QCommandLineParser& parser)
+{
+    const char* withValue[] = {
+        "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+        "style",       "stylesheet",         "title",         "name",    "qmljsdebugger"};
+    for (const char* name : withValue) {
+        QCommandLineOption o(QLatin1String(name), QString(), QStringLiteral("value"));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption o{QLatin1String(name)};
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
+}
+
+enum class CommandLine { Run, Done, UsageError };
+
+// Before any window, display or configuration: --help and --version work anywhere.
+CommandLine parseCommandLine(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zelvanta"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Choose what the next HotSync does with each conduit. Zelvanta lives in "
+                       "the notification area: its icon opens the quick window, the right "
+                       "button its menu."));
+    // Qt's own options come with one dash, as in -platform wayland.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // Qt's --help-all would list the options above; ours are what a user needs.
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+        QStringLiteral("Displays this help."));
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    acceptQtOptions(parser);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        toStderr(QStringLiteral("zelvanta: %1\nTry 'zelvanta --help' for more information.")
+                     .arg(parser.errorText()));
+        return CommandLine::UsageError;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        toStderr(QStringLiteral("zelvanta: unexpected argument '%1'\nTry 'zelvanta --help' for "
+                                "more information.")
+                     .arg(parser.positionalArguments().constFirst()));
+        return CommandLine::UsageError;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return CommandLine::Done;
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", "Zelvanta", ZELVANTA_VERSION);
+        return CommandLine::Done;
+    }
+    return CommandLine::Run;
+}
+
+// Qt ends the process with abort() when no platform plugin can open a display; say so plainly
+// and end with status 1 instead.
+QtMessageHandler previousHandler = nullptr;
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        if (previousHandler)
+            previousHandler(type, context, text);
+        return;
+    }
+    toStderr(text);
+    toStderr(QStringLiteral("zelvanta: no display could be opened (DISPLAY=%1, WAYLAND_DISPLAY=%2)."
+                            " Zelvanta needs a desktop session.")
+                 .arg(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY")));
+    std::_Exit(1);
+}
+
+} // namespace
 
 int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
 {
+    switch (parseCommandLine(argc, argv)) {
+    case CommandLine::Done:
+        return 0;
+    case CommandLine::UsageError:
+        return 2;
+    case CommandLine::Run:
+        break;
+    }
+
+    previousHandler = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName(QStringLiteral("Zelvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("zelvanta"));
@@ -39,8 +144,11 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     try {
         forms::load(QStringLiteral("Simple"));
     } catch (const zelvanta::HotSyncError& e) {
-        forms::showError(nullptr, QString::fromStdString(e.what()) +
-                                      QStringLiteral("\n\nZelvanta cannot start."));
+        const QString text =
+            QString::fromStdString(e.what()) + QStringLiteral("\n\nZelvanta cannot start.");
+        // Also for a start from a terminal or a session log, where a box may go unseen.
+        toStderr(QStringLiteral("zelvanta: ") + text);
+        forms::showError(nullptr, text);
         return 1;
     }
     instance.listen([] {

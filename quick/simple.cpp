@@ -1,11 +1,13 @@
 #include "simple.h"
 
+#include "autostart.h"
 #include "errors.h"
 #include "hotsync.h"
 #include "windows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QSystemTrayIcon>
 
@@ -76,11 +78,9 @@ Simple::Simple(Library& library)
             close();
     });
 
+    hide();
     // Without a notification area, hiding would leave the program unreachable.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        hide();
-    else
-        show();
+    TrayDec::awaitNotificationArea(this, [this] { show(); });
 }
 
 Simple::~Simple()
@@ -147,6 +147,18 @@ void Simple::buildMenu()
     connect(mnuLog, &QAction::triggered, this,
             [this] { run([this] { ShowLog(*HotSyncApi1, 0); }); });
     connect(numExit, &QAction::triggered, this, [this] { exitProgram(); });
+
+    mnuPS->addSeparator();
+    mnuStartup = item("mnuStartup", QStringLiteral("Start with the &desktop"));
+    mnuStartup->setCheckable(true);
+    mnuStartup->setChecked(autostart::isEnabled());
+    // Another program (or the user) may have changed the entry since.
+    connect(mnuPS, &QMenu::aboutToShow, this,
+            [this] { mnuStartup->setChecked(autostart::isEnabled()); });
+    connect(mnuStartup, &QAction::triggered, this, [this](bool on) {
+        run([on] { autostart::setEnabled(on, QCoreApplication::applicationFilePath()); });
+        mnuStartup->setChecked(autostart::isEnabled());
+    });
 }
 
 void Simple::connectRow(int row)
@@ -344,6 +356,15 @@ void Simple::trayMessage(int code)
     default: // single clicks, button releases and moves do nothing
         break;
     }
+}
+
+void Simple::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        forms::Form::contextMenuEvent(e);
+        return;
+    }
+    mnuPS->popup(e->globalPos());
 }
 
 void Simple::removeTrayIcon()

@@ -3,8 +3,10 @@
 ZELVANTA_PACKAGES=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-wayland
   libbenchmark-dev
   xvfb xauth trayer xdotool imagemagick x11-utils
+  dbus appstream desktop-file-utils
   fonts-liberation2 fonts-dejavu-core
 )
 

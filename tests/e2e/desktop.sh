@@ -125,7 +125,7 @@ desk_exists() { xwininfo -id "$1" >/dev/null 2>&1; }
 
 # The windows of the program docked in trayer's panel (XEmbed clients reparented into it).
 desk_docked() {
-  [ -n "$DESK_PANEL" ] || return 1
+  [ -n "$DESK_PANEL" ] || return 0
   xwininfo -tree -id "$DESK_PANEL" 2>/dev/null |
     awk '/\("zelvanta" "[Zz]elvanta"\)/ { print $1 }'
 }
