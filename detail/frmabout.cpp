@@ -32,13 +32,6 @@ const QStringList& instructions()
     return lines;
 }
 
-void blackText(QLabel* label)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(p);
-}
-
 } // namespace
 
 FrmAbout::FrmAbout() : forms::Form(QStringLiteral("FrmAbout"), {1815, 2100, 5730, 3555})
@@ -88,13 +81,13 @@ void FrmAbout::buildControls()
     picIcon->setPixmap(QApplication::windowIcon().pixmap(picIcon->size()));
 
     lblTitle = label("lblTitle", QString(), {1050, 240, 885, 240});
-    blackText(lblTitle);
     Label2 = label("Label2", QStringLiteral("by the Zelvanta developers"), {1080, 480, 2895, 255});
     lblVersion = label("lblVersion", QString(), {1050, 780, 3885, 225});
     lblDescription = label("lblDescription", QString(), {930, 1125, 4005, 1650});
     lblDescription->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblDescription->setIndent(0);
-    blackText(lblDescription);
+    // The designed black is the classic desktop's window text: the theme's own text here, so
+    // that it stays readable under a dark one.
 
     // Made after the description, so they lie in front of it.
     Label1 = link("Label1", QStringLiteral("Zelvanta Home Page"), {3240, 2130, 1605, 226});

@@ -58,7 +58,10 @@ void FrmInfo::buildControls()
     auto actionCell = [&label](const char* name, forms::TwipsRect r) {
         QLabel* l = label(name, QString(), r);
         QPalette p = l->palette();
-        p.setColor(QPalette::Window, p.color(QPalette::HighlightedText));
+        const QColor cell = p.color(QPalette::HighlightedText);
+        p.setColor(QPalette::Window, cell);
+        // Under a dark theme the highlight-text colour is light, and so is the window text.
+        p.setColor(QPalette::WindowText, forms::readableText(cell, p.color(QPalette::WindowText)));
         l->setPalette(p);
         l->setAutoFillBackground(true);
         return l;

@@ -1,9 +1,8 @@
 #include "traydec.h"
 
+#include "trayhost.h"
+
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
 #include <QHash>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -64,19 +63,10 @@ void deliver(std::uint32_t window, int code)
         target->trayMessage(code);
 }
 
-// The fact Qt's tray goes by, asked the same way and, as Qt does, once per run.
+// The fact Qt's tray goes by, and like Qt, decided once per run.
 Host currentHost()
 {
-    static const Host host = [] {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-        if (!bus.isConnected() || !bus.interface() ||
-            !bus.interface()->isServiceRegistered(watcher))
-            return Host::XEmbed;
-        QDBusInterface w(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
-        return w.isValid() && w.property("IsStatusNotifierHostRegistered").toBool() ? Host::DBus
-                                                                                    : Host::XEmbed;
-    }();
+    static const Host host = trayhost::statusNotifierHostRegistered() ? Host::DBus : Host::XEmbed;
     return host;
 }
 
