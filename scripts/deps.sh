@@ -6,7 +6,7 @@ ZELVANTA_PACKAGES=(
   qt6-wayland
   libbenchmark-dev
   xvfb xauth trayer xdotool imagemagick x11-utils
-  dbus appstream desktop-file-utils
+  dbus appstream desktop-file-utils weston
   fonts-liberation2 fonts-dejavu-core
 )
 

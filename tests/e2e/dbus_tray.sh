@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real Zelvanta under the notification areas people have besides XEmbed: a D-Bus
 # StatusNotifier host (a private session bus and a watcher of our own, as KDE, XFCE, LXQt and
-# GNOME's AppIndicator extension run), a panel that comes up after the program, and none at all.
+# GNOME's AppIndicator extension run), the same host in a Wayland session (weston, headless), a
+# panel that comes up after the program, and none at all.
 # Usage: dbus_tray.sh ZELVANTA SNI_HOST SCREENS_DIR
 set -euo pipefail
 
@@ -17,7 +18,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/desktop.sh"
 
 missing=$(desk_missing_tools)
-command -v dbus-daemon >/dev/null 2>&1 || missing+="dbus-daemon "
+for t in dbus-daemon weston; do
+  command -v "$t" >/dev/null 2>&1 || missing+="$t "
+done
 if [ -n "$missing" ]; then
   echo "SKIPPED: the D-Bus tray test needs $missing(scripts/test installs them)"
   exit 77
@@ -102,6 +105,24 @@ desk_wait 5 "the autostart entry to be removed" test ! -e "$startup_entry"
 expect "the item to show the entry as off" [ "$(menu_items | tail -n1)" = "standard:0:Start with the _desktop" ]
 
 desk_step "\"Exit\" from the exported menu ends the program"
+"$sni_host" click "$service" "$path" "_Exit"
+desk_wait_exit "$APP_PID" 10
+expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+
+desk_step "Wayland, no X server in reach: the item registers, its menu is exported, Exit ends it"
+weston --backend=headless-backend.so --socket=zelvanta-wayland --idle-time=0 \
+  >"$DESK_TMP/weston.log" 2>&1 &
+DESK_PIDS+=($!)
+desk_wait 10 "weston's socket" test -S "$XDG_RUNTIME_DIR/zelvanta-wayland"
+: >"$DESK_TMP/items"
+env -u DISPLAY WAYLAND_DISPLAY=zelvanta-wayland QT_QPA_PLATFORM=wayland \
+  "$zelvanta" >>"$DESK_TMP/wayland.log" 2>&1 &
+APP_PID=$!
+DESK_PIDS+=("$APP_PID")
+desk_wait 20 "the Zelvanta item to register with the watcher" grep -q . "$DESK_TMP/items"
+read -r service path <"$DESK_TMP/items"
+expect "the same exported menu" [ "$(menu_items)" = "$want" ]
+"$sni_host" activate "$service" "$path"
 "$sni_host" click "$service" "$path" "_Exit"
 desk_wait_exit "$APP_PID" 10
 expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
