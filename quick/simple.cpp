@@ -53,7 +53,7 @@ Simple::Simple(Library& library)
     : forms::Form(QStringLiteral("Simple"), {4425, 2025, 3105, DesignedHeight}),
       HotSyncApi1(library.create(LibraryClass::HotSyncApi)), m_lib(LibraryObjects::create(library))
 {
-    setWindowTitle(QStringLiteral("Zelvanta - Simple"));
+    setWindowTitle(tr("Zelvanta - Simple"));
     setFont(forms::msSansSerif());
     buildControls();
     buildMenu();
@@ -97,18 +97,18 @@ void Simple::buildControls()
     auto button = [this](const char* name, const QString& caption, forms::TwipsRect r) {
         return forms::make<forms::Button>(this, name, r, caption);
     };
-    btnClearAll = button("btnClearAll", QStringLiteral("&Clear all"), {2040, 120, 975, 375});
-    btnFillAll = button("btnFillAll", QStringLiteral("&Fill all"), {2040, 600, 975, 375});
+    btnClearAll = button("btnClearAll", tr("&Clear all"), {2040, 120, 975, 375});
+    btnFillAll = button("btnFillAll", tr("&Fill all"), {2040, 600, 975, 375});
 
-    Label2 = forms::makeLabel(this, "Label2", QStringLiteral("Default"), {2160, 1200, 615, 255});
+    Label2 = forms::makeLabel(this, "Label2", tr("Default"), {2160, 1200, 615, 255});
     isPerm = forms::make<forms::TickBox>(this, "isPerm", {2760, 1200, 255, 255});
-    isPerm->setAccessibleName(QStringLiteral("Default"));
+    isPerm->setAccessibleName(tr("Default"));
     Label2->setBuddy(isPerm);
 
-    btnInfo = button("btnInfo", QStringLiteral("&Info"), {2040, 1560, 975, 375});
-    btnAdv = button("btnAdv", QStringLiteral("&Advanced"), {2040, 2040, 975, 375});
-    btnAbout = button("btnAbout", QStringLiteral("&About"), {2040, 2520, 975, 375});
-    btnOK = button("btnOK", QStringLiteral("&Ok"), {960, DesignedOkTop, 975, 375});
+    btnInfo = button("btnInfo", tr("&Info"), {2040, 1560, 975, 375});
+    btnAdv = button("btnAdv", tr("&Advanced"), {2040, 2040, 975, 375});
+    btnAbout = button("btnAbout", tr("&About"), {2040, 2520, 975, 375});
+    btnOK = button("btnOK", tr("&Ok"), {960, DesignedOkTop, 975, 375});
     btnOK->setFont(forms::msSansSerif(true));
 
     connect(btnClearAll, &QPushButton::clicked, this, [this] { fillAll(CheckState::Unchecked); });
@@ -128,18 +128,18 @@ void Simple::buildControls()
 
 void Simple::buildMenu()
 {
-    mnuPS = new QMenu(QStringLiteral("Zelvanta Menu"), this);
+    mnuPS = new QMenu(tr("Zelvanta Menu"), this);
     mnuPS->setObjectName(QStringLiteral("mnuPS"));
     auto item = [this](const char* name, const QString& caption) {
         QAction* a = mnuPS->addAction(caption);
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    mnuSimple = item("mnuSimple", QStringLiteral("&Simple"));
-    mnuAdv = item("mnuAdv", QStringLiteral("&Advanced"));
-    mnuInfo = item("mnuInfo", QStringLiteral("&Info"));
-    mnuLog = item("mnuLog", QStringLiteral("&Log"));
-    numExit = item("numExit", QStringLiteral("&Exit"));
+    mnuSimple = item("mnuSimple", tr("&Simple"));
+    mnuAdv = item("mnuAdv", tr("&Advanced"));
+    mnuInfo = item("mnuInfo", tr("&Info"));
+    mnuLog = item("mnuLog", tr("&Log"));
+    numExit = item("numExit", tr("&Exit"));
 
     connect(mnuSimple, &QAction::triggered, this, [this] { run([this] { showFromTray(); }); });
     connect(mnuAdv, &QAction::triggered, this, [this] { run([] { forms::show("FrmAdv"); }); });
@@ -149,7 +149,7 @@ void Simple::buildMenu()
     connect(numExit, &QAction::triggered, this, [this] { exitProgram(); });
 
     mnuPS->addSeparator();
-    mnuStartup = item("mnuStartup", QStringLiteral("Start with the &desktop"));
+    mnuStartup = item("mnuStartup", tr("Start with the &desktop"));
     mnuStartup->setCheckable(true);
     mnuStartup->setChecked(autostart::isEnabled());
     // Another program (or the user) may have changed the entry since.
@@ -307,9 +307,11 @@ void Simple::ok()
     } catch (const RosterChangedError& e) {
         // Stop at the first row that no longer shows its conduit; keep what the user chose.
         reloadRows(true);
-        throw RosterChangedError(std::string(e.what()) +
-                                 "\n\nThe rows before it were saved. The list has been loaded "
-                                 "afresh with your choices kept; press OK again to save the rest.");
+        throw RosterChangedError(
+            std::string(e.what()) +
+            tr("\n\nThe rows before it were saved. The list has been loaded afresh with your "
+               "choices kept; press OK again to save the rest.")
+                .toStdString());
     }
     unloadDetailWindows();
     hide();

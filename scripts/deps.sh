@@ -8,6 +8,7 @@ ZELVANTA_PACKAGES=(
   xvfb xauth trayer xdotool imagemagick x11-utils
   dbus appstream desktop-file-utils weston
   fonts-liberation2 fonts-dejavu-core
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
 )
 
 zelvanta_install_deps() {

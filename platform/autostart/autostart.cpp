@@ -1,5 +1,6 @@
 #include "autostart.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,10 @@ QString configHome()
         return set;
     return QDir::homePath() + QStringLiteral("/.config");
 }
+
+struct Autostart {
+    Q_DECLARE_TR_FUNCTIONS(Autostart)
+};
 
 [[noreturn]] void fail(const QString& what, const QString& path, const QString& why)
 {
@@ -98,20 +103,20 @@ void setEnabled(bool on, const QString& program)
     if (!on) {
         QFile f(path);
         if (f.exists() && !f.remove())
-            fail(QStringLiteral("Could not remove the autostart entry"), path, f.errorString());
+            fail(Autostart::tr("Could not remove the autostart entry"), path, f.errorString());
         return;
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        fail(QStringLiteral("Could not create the autostart folder"), folder,
-             QStringLiteral("the folder cannot be made there"));
+        fail(Autostart::tr("Could not create the autostart folder"), folder,
+             Autostart::tr("the folder cannot be made there"));
     QSaveFile f(path);
     f.setDirectWriteFallback(false);
     if (!f.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Could not write the autostart entry"), path, f.errorString());
+        fail(Autostart::tr("Could not write the autostart entry"), path, f.errorString());
     f.write(entryText(program));
     if (!f.commit())
-        fail(QStringLiteral("Could not write the autostart entry"), path, f.errorString());
+        fail(Autostart::tr("Could not write the autostart entry"), path, f.errorString());
 }
 
 } // namespace autostart

@@ -11,12 +11,23 @@
 namespace zelvanta::palmcntl
 {
 
+namespace
+{
+
+QString logTitle()
+{
+    return QCoreApplication::translate("HotSyncLog", "HotSync Log");
+}
+
+} // namespace
+
 void presentLog(const QString& text, const QString& path)
 {
     if (text.trimmed().isEmpty()) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("HotSync Log"),
-                        QStringLiteral("The HotSync log is empty: no HotSync has been recorded "
-                                       "yet.\n\n%1")
+        QMessageBox box(QMessageBox::Information, logTitle(),
+                        QCoreApplication::translate("HotSyncLog",
+                                                    "The HotSync log is empty: no HotSync has "
+                                                    "been recorded yet.\n\n%1")
                             .arg(QDir::toNativeSeparators(path)));
         box.setTextFormat(Qt::PlainText);
         box.exec();
@@ -29,7 +40,7 @@ void presentLog(const QString& text, const QString& path)
         view->setObjectName(QStringLiteral("HotSyncLog"));
         view->setAttribute(Qt::WA_DeleteOnClose);
         view->setAttribute(Qt::WA_QuitOnClose, false);
-        view->setWindowTitle(QStringLiteral("HotSync Log"));
+        view->setWindowTitle(logTitle());
         view->setWindowIcon(QApplication::windowIcon());
         view->setReadOnly(true);
         view->setLineWrapMode(QPlainTextEdit::NoWrap);

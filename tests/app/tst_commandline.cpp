@@ -16,22 +16,32 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("language");
+        const QString en;
+        const QString de = QStringLiteral("de");
         QTest::newRow("--help") << QStringList{"--help"} << 0 << "--version"
-                                << "";
+                                << "" << en;
         QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: "
-                            << "";
+                            << "" << en;
         QTest::newRow("--version") << QStringList{"--version"} << 0 << "Zelvanta 1.96.0\n"
-                                   << "";
+                                   << "" << en;
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
-                                        << "Unknown option 'frobnicate'";
+                                        << "Unknown option 'frobnicate'" << en;
         QTest::newRow("stray argument") << QStringList{"memo"} << 2 << ""
-                                        << "unexpected argument 'memo'";
+                                        << "unexpected argument 'memo'" << en;
         QTest::newRow("Qt's option without its value") << QStringList{"-platform"} << 2 << ""
-                                                       << "Missing value after '-platform'";
+                                                       << "Missing value after '-platform'" << en;
         QTest::newRow("no display") << QStringList{} << 1 << ""
-                                    << "no display could be opened";
+                                    << "no display could be opened" << en;
         QTest::newRow("no display, Qt's own option") << QStringList{"-platform", "xcb"} << 1 << ""
-                                                     << "no display could be opened";
+                                                     << "no display could be opened" << en;
+        // The user's language, for our texts and for Qt's own.
+        QTest::newRow("--help in German") << QStringList{"--help"} << 0 << "Zeigt diese Hilfe an."
+                                          << "" << de;
+        QTest::newRow("unknown option in German") << QStringList{"--frobnicate"} << 2 << ""
+                                                  << "Unbekannte Option 'frobnicate'" << de;
+        QTest::newRow("no display in German") << QStringList{} << 1 << ""
+                                              << "Es konnte keine Anzeige geöffnet werden" << de;
     }
     void commandLine()
     {
@@ -39,6 +49,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, out);
         QFETCH(QString, err);
+        QFETCH(QString, language);
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -48,9 +59,12 @@ private Q_SLOTS:
                                                                            QFileDevice::WriteOwner |
                                                                            QFileDevice::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                 "DBUS_SESSION_BUS_ADDRESS", "LANGUAGE", "LANG", "LC_MESSAGES"})
             env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("LC_ALL"), language == QStringLiteral("de")
+                                                 ? QStringLiteral("de_DE.UTF-8")
+                                                 : QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("HOME"), dir.path());
