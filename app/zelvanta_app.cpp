@@ -175,8 +175,7 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     try {
         forms::load(QStringLiteral("Simple"));
     } catch (const zelvanta::HotSyncError& e) {
-        const QString text =
-            QString::fromStdString(e.what()) + Startup::tr("\n\nZelvanta cannot start.");
+        const QString text = forms::messageOf(e) + Startup::tr("\n\nZelvanta cannot start.");
         // Also for a start from a terminal or a session log, where a box may go unseen.
         toStderr(QStringLiteral("zelvanta: ") + text);
         forms::showError(nullptr, text);

@@ -12,3 +12,9 @@ void registerDetailWindows(zelvanta::Library& library)
     forms::registerWindow(QStringLiteral("FrmInfo"), [&library] { return new FrmInfo(library); });
     forms::registerWindow(QStringLiteral("FrmAbout"), [] { return new FrmAbout(); });
 }
+
+void unloadDetailWindows()
+{
+    for (const char* name : {"FrmAdv", "FrmInfo", "FrmAbout"})
+        forms::unload(QLatin1String(name));
+}

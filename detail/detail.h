@@ -6,3 +6,6 @@
 // Declares "FrmAdv", "FrmInfo" and "FrmAbout"; the two that list conduits create their own
 // library objects from `library` on every load, so it must outlive the windows.
 void registerDetailWindows(zelvanta::Library& library);
+
+// Unloads "FrmAdv", "FrmInfo" and "FrmAbout", whichever are loaded.
+void unloadDetailWindows();

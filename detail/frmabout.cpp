@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QKeyEvent>
 #include <QUrl>
 #include <QVersionNumber>
 
@@ -97,6 +96,7 @@ void FrmAbout::buildControls()
     cmdOK = new forms::Button(tr("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
+    setCancelButton(cmdOK);
     forms::place(cmdOK, {4245, 3120, 1260, 345});
     cmdOK->setFocus();
 
@@ -125,14 +125,4 @@ void FrmAbout::followLine(QLabel* link, int line)
     r.left = int(std::lround(end.x() * forms::twipsPerPixelX(this)));
     r.top = int(std::lround(end.y() * forms::twipsPerPixelY(this)));
     forms::place(link, r);
-}
-
-void FrmAbout::keyPressEvent(QKeyEvent* e)
-{
-    // OK is also the cancel button; Enter reaches it as the default button.
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        cmdOK->click();
-        return;
-    }
-    forms::Form::keyPressEvent(e);
 }

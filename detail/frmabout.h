@@ -18,10 +18,6 @@ public:
     static QUrl homePage();
     static QUrl feedbackMail();
 
-protected:
-    // OK is both the default and the cancel button: Enter and Esc press it.
-    void keyPressEvent(QKeyEvent* e) override;
-
 private:
     void buildControls();
     // Places a link at the end of a line of the description.
@@ -34,5 +30,5 @@ private:
     QLabel* lblDescription = nullptr;
     forms::LinkLabel* Label1 = nullptr;
     forms::LinkLabel* Label3 = nullptr;
-    forms::Button* cmdOK = nullptr;
+    forms::Button* cmdOK = nullptr; // the default and the cancel button: Enter and Esc
 };

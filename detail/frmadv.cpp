@@ -1,8 +1,14 @@
 #include "frmadv.h"
 
+#include "detail.h"
 #include "errors.h"
 #include "hotsync.h"
 #include "windows.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+
+#include <map>
 
 using namespace zelvanta;
 
@@ -10,6 +16,7 @@ namespace
 {
 
 constexpr int DesignedRows = 11;
+constexpr int ActionsLeft = 5400;
 
 QStringList actionEntries()
 {
@@ -39,11 +46,6 @@ QString warning(const QString& side)
     return FrmAdv::tr("Warning!\nAll the data on your %1 will be overwritten!!").arg(side);
 }
 
-QString trimmed(const std::string& displayName)
-{
-    return QString::fromStdString(displayName).trimmed();
-}
-
 } // namespace
 
 FrmAdv::FrmAdv(Library& library)
@@ -54,7 +56,6 @@ FrmAdv::FrmAdv(Library& library)
     setFont(forms::tahoma());
     buildControls();
     loadRows();
-    fit();
 }
 
 void FrmAdv::buildControls()
@@ -82,12 +83,11 @@ void FrmAdv::buildControls()
     Label3->setPalette(red);
     Label3->setAutoFillBackground(true);
 
-    QLabel* name = label("Label1_0", QString(), {360, 645, 1335, 315});
+    auto* name = forms::make<forms::ClickLabel>(rowsPane(), "Label1_0", {360, 645, 1335, 315});
     name->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    name->setWordWrap(false);
     Label1.reset(name);
 
-    auto* combo = new QComboBox(this);
+    auto* combo = new QComboBox(rowsPane());
     combo->setObjectName(QStringLiteral("Combo1_0"));
     combo->setEditable(false);
     combo->addItems(actionEntries());
@@ -95,7 +95,7 @@ void FrmAdv::buildControls()
     forms::place(combo, {1920, 600, 2655, 315});
     Combo1.reset(combo);
 
-    auto* check = new QCheckBox(this);
+    auto* check = new QCheckBox(rowsPane());
     check->setObjectName(QStringLiteral("Check1_0"));
     check->setAccessibleName(tr("Set as Default"));
     forms::place(check, {4800, 600, 375, 315});
@@ -114,6 +114,7 @@ void FrmAdv::buildControls()
     BtnOK = button("BtnOK", tr("&Ok"), 3000, 5400);
     BtnOK->setFont(forms::tahoma(true));
     BtnOK->setDefault(true);
+    setCancelButton(BtnCancel);
 
     Label4 = panel("Label4", QString(), {120, 4920, 2775, 735});
     Label4->setFont(forms::tahoma(true));
@@ -138,6 +139,7 @@ void FrmAdv::buildControls()
 
 void FrmAdv::loadRows()
 {
+    m_rows.clear();
     const RosterInfo info = LoadRoster(m_lib, {[this](int i) {
                                                    Label1.stack(i);
                                                    Combo1.stack(i)->addItems(actionEntries());
@@ -145,23 +147,26 @@ void FrmAdv::loadRows()
                                                },
                                                [this](const ConduitRow& row) { presentRow(row); }});
     N = info.count;
+    // Without conduits the designed row stands for none.
+    Combo1[0]->setEnabled(N > 0);
+    Check1[0]->setEnabled(N > 0);
+    fit();
     QList<QWidget*> order;
     for (int i = 0; i < Combo1.size(); ++i)
         order << Combo1[i] << Check1[i];
     order << BtnOK << BtnInfo << BtnSync << BtnNoth << btnRstrHH << BtnRstrPC << BtnAll << BtnSimple
           << BtnCancel;
     forms::setTabOrder(order);
-    m_userId = info.userId;
 }
 
 void FrmAdv::presentRow(const ConduitRow& row)
 {
-    const QString name = trimmed(row.displayName);
     Label1[row.index]->setText(QString::fromStdString(row.displayName));
-    Combo1[row.index]->setAccessibleName(name);
-    Check1[row.index]->setAccessibleName(tr("%1: Set as Default").arg(name));
-    m_rowCreator.push_back(row.creatorId);
-    m_rowName.push_back(row.displayName);
+    forms::nameRow(Label1[row.index], row.displayName, row.fullName);
+    forms::nameRow(Combo1[row.index], row.displayName, row.fullName);
+    Check1[row.index]->setAccessibleName(
+        tr("%1: Set as Default").arg(QString::fromStdString(row.displayName).trimmed()));
+    m_rows.add(row);
 
     // A conduit with nothing stored starts on "Synchronize"; a pending action wins.
     int entry = row.permanentAction == SyncAction::NotSet ? 0 : entryOf(row.permanentAction);
@@ -172,16 +177,15 @@ void FrmAdv::presentRow(const ConduitRow& row)
 
 void FrmAdv::fit()
 {
-    const forms::TwipsRect ok = forms::designed(BtnOK);
-    const forms::TwipsRect warn = forms::designed(Label4);
-    if (N > DesignedRows) {
-        const forms::TwipsRect last = forms::designed(Label1.last());
-        setOuterHeightTwips(last.top + last.height + ok.height + 900);
-    }
     // OK and the warning keep their distance from the window's outer bottom edge.
-    const int h = outerHeightTwips();
-    forms::moveTop(BtnOK, h - (ok.height + 500));
-    forms::moveTop(Label4, h - (warn.height + 500));
+    forms::RowsFit f;
+    f.grow = N > DesignedRows;
+    f.rowsBottom = forms::designed(Label1.last()).bottom();
+    f.below = forms::designed(BtnOK).height + 900;
+    f.anchored = {BtnOK, Label4};
+    f.rowsTop = forms::designed(Combo1[0]).top;
+    f.rowsRight = ActionsLeft;
+    fitRows(f);
 }
 
 void FrmAdv::selectAll(SyncAction action, const QString& warningText)
@@ -189,6 +193,11 @@ void FrmAdv::selectAll(SyncAction action, const QString& warningText)
     for (int i = 0; i < N; ++i)
         Combo1[i]->setCurrentIndex(code(action));
     Label4->setText(warningText);
+    if (!warningText.isEmpty()) {
+        // Said aloud by a screen reader as it appears.
+        QAccessibleEvent alert(Label4, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 void FrmAdv::allDefault()
@@ -202,37 +211,58 @@ void FrmAdv::allDefault()
 void FrmAdv::ok()
 {
     try {
-        for (int i = 0; i < N; ++i) {
-            std::int32_t creatorId = AddressKnownConduit(m_lib, i, m_rowCreator[std::size_t(i)],
-                                                         m_rowName[std::size_t(i)]);
-            const int entry = Combo1[i]->currentIndex();
-            if (entry < 0)
-                continue; // nothing chosen: the stored actions stay as they are
-            const auto action = static_cast<SyncAction>(entry);
-            if (Check1[i]->isChecked())
-                WritePermanent(*m_lib.userData, creatorId, action);
-            WriteNextSync(*m_lib.userData, creatorId, action);
-        }
+        // All or nothing: every row must still show its conduit before any is written.
+        m_rows.verify(m_lib);
     } catch (const RosterChangedError& e) {
-        // The rows no longer match the installed conduits: say so and show the list as it is now.
-        forms::showError(this, QString::fromStdString(e.what()) +
-                                   tr("\n\nThe rows above it were saved. The Advanced window "
-                                      "has been loaded again with the conduits as they are "
-                                      "now."));
-        forms::unload(objectName());
-        forms::show(QStringLiteral("FrmAdv"));
-        return;
+        reloadRows();
+        throw RosterChangedError(
+            std::string(e.what()) +
+            QCoreApplication::translate("RowConduits", RosterReloadedAdvice).toStdString());
+    }
+    for (int i = 0; i < N; ++i) {
+        std::int32_t creatorId = m_rows.address(m_lib, i);
+        const int entry = Combo1[i]->currentIndex();
+        if (entry < 0)
+            continue; // nothing chosen: the stored actions stay as they are
+        const auto action = static_cast<SyncAction>(entry);
+        if (Check1[i]->isChecked())
+            WritePermanent(*m_lib.userData, creatorId, action);
+        WriteNextSync(*m_lib.userData, creatorId, action);
     }
     cancel();
+}
+
+void FrmAdv::reloadRows()
+{
+    // The user's choices stay with their conduits.
+    struct Choice {
+        int entry;
+        bool asDefault;
+    };
+    std::map<std::int32_t, Choice> choices;
+    for (int i = 0; i < N; ++i)
+        choices[m_rows.creatorAt(i)] = {Combo1[i]->currentIndex(), Check1[i]->isChecked()};
+    Label1.truncate();
+    Combo1.truncate();
+    Check1.truncate();
+    Label1[0]->clear();
+    Combo1[0]->setCurrentIndex(-1);
+    Check1[0]->setChecked(false);
+    loadRows();
+    for (int i = 0; i < N; ++i) {
+        const auto it = choices.find(m_rows.creatorAt(i));
+        if (it != choices.end()) {
+            Combo1[i]->setCurrentIndex(it->second.entry);
+            Check1[i]->setChecked(it->second.asDefault);
+        }
+    }
 }
 
 // Also how a saved OK ends: the detail windows go, with whatever they still showed.
 void FrmAdv::cancel()
 {
     hide();
-    forms::unload(QStringLiteral("FrmAdv"));
-    forms::unload(QStringLiteral("FrmInfo"));
-    forms::unload(QStringLiteral("FrmAbout"));
+    unloadDetailWindows();
 }
 
 void FrmAdv::simple()

@@ -9,10 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
 
 class FrmAdv : public forms::Form
 {
@@ -26,6 +23,7 @@ public:
 private:
     void buildControls();
     void loadRows();
+    void reloadRows();
     void presentRow(const zelvanta::ConduitRow& row);
     void fit();
     void selectAll(zelvanta::SyncAction action, const QString& warning);
@@ -37,7 +35,7 @@ private:
 
     zelvanta::LibraryObjects m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
 
-    forms::ControlArray<QLabel> Label1;
+    forms::ControlArray<forms::ClickLabel> Label1;
     forms::ControlArray<QComboBox> Combo1;
     forms::ControlArray<QCheckBox> Check1;
     QLabel* Label2 = nullptr;
@@ -55,8 +53,5 @@ private:
     forms::Button* BtnOK = nullptr;
 
     int N = 0;
-    std::int32_t m_userId = 0;
-    // The conduit each row shows, so a choice is never written to another one.
-    std::vector<std::int32_t> m_rowCreator;
-    std::vector<std::string> m_rowName;
+    zelvanta::RowConduits m_rows;
 };

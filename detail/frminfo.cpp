@@ -11,6 +11,7 @@ namespace
 {
 
 constexpr int DesignedRows = 1;
+constexpr int DesignedWidth = 5880;
 
 // The text of an action; a code without one sets no text.
 std::optional<QString> actionText(SyncAction action)
@@ -33,7 +34,7 @@ std::optional<QString> actionText(SyncAction action)
 } // namespace
 
 FrmInfo::FrmInfo(Library& library)
-    : forms::Form(QStringLiteral("FrmInfo"), {7680, 2025, 5880, 1290}),
+    : forms::Form(QStringLiteral("FrmInfo"), {7680, 2025, DesignedWidth, 1290}),
       m_lib(LibraryObjects::create(library))
 {
     setWindowTitle(tr("Information"));
@@ -46,7 +47,6 @@ FrmInfo::FrmInfo(Library& library)
                                                },
                                                [this](const ConduitRow& row) { presentRow(row); }});
     N = info.count;
-    m_userId = info.userId;
     fit();
 }
 
@@ -55,8 +55,8 @@ void FrmInfo::buildControls()
     auto label = [this](const char* name, const QString& text, forms::TwipsRect r) {
         return forms::makeLabel(this, name, text, r);
     };
-    auto actionCell = [&label](const char* name, forms::TwipsRect r) {
-        QLabel* l = label(name, QString(), r);
+    auto actionCell = [this](const char* name, forms::TwipsRect r) {
+        QLabel* l = forms::makeLabel(rowsPane(), name, QString(), r);
         QPalette p = l->palette();
         const QColor cell = p.color(QPalette::HighlightedText);
         p.setColor(QPalette::Window, cell);
@@ -72,11 +72,14 @@ void FrmInfo::buildControls()
 
     Label2 = label("Label2", tr("Permanent"), {1920, 120, 1815, 255});
     Label3 = label("Label3", tr("Next Synchronization"), {3960, 120, 2055, 255});
-    LblCndtName.reset(label("LblCndtName_0", QString(), {480, 480, 1335, 255}));
+    auto* name = forms::make<forms::ClickLabel>(rowsPane(), "LblCndtName_0", {480, 480, 1335, 255});
+    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LblCndtName.reset(name);
     LblPermActn.reset(actionCell("LblPermActn_0", {1920, 480, 1815, 255}));
     LblTempActn.reset(actionCell("LblTempActn_0", {3840, 480, 1815, 255}));
     btnAbout = button("btnAbout", tr("&About..."), {3840, 840, 855, 375});
     btnOK = button("btnOK", tr("&OK"), {4800, 840, 855, 375});
+    setCancelButton(btnOK);
 
     connect(btnAbout, &QPushButton::clicked, this,
             [this] { forms::guarded(this, [] { forms::show("FrmAbout"); }); });
@@ -90,7 +93,8 @@ void FrmInfo::presentRow(const ConduitRow& row)
 {
     QLabel* perm = LblPermActn[row.index];
     QLabel* temp = LblTempActn[row.index];
-    LblCndtName[row.index]->setText(QString::fromStdString(row.displayName));
+    forms::ClickLabel* name = LblCndtName[row.index];
+    name->setText(QString::fromStdString(row.displayName));
     if (const auto text = actionText(row.permanentAction))
         perm->setText(*text);
     // Nothing pending: the next HotSync applies the permanent action, so show that.
@@ -98,18 +102,26 @@ void FrmInfo::presentRow(const ConduitRow& row)
         temp->setText(perm->text());
     else if (const auto text = actionText(row.nextSyncAction))
         temp->setText(*text);
+
+    // A screen reader reads the row as one conduit with its two actions.
+    const QString shown = QString::fromStdString(row.displayName).trimmed();
+    forms::nameRow(name, row.displayName, row.fullName);
+    name->setAccessibleName(
+        QStringLiteral("%1: %2 %3, %4 %5")
+            .arg(shown, Label2->text(), perm->text(), Label3->text(), temp->text()));
+    perm->setAccessibleName(QStringLiteral("%1, %2: %3").arg(shown, Label2->text(), perm->text()));
+    temp->setAccessibleName(QStringLiteral("%1, %2: %3").arg(shown, Label3->text(), temp->text()));
 }
 
 void FrmInfo::fit()
 {
-    const forms::TwipsRect ok = forms::designed(btnOK);
-    const forms::TwipsRect about = forms::designed(btnAbout);
-    if (N > DesignedRows) {
-        const forms::TwipsRect last = forms::designed(LblTempActn.last());
-        setOuterHeightTwips(last.top + last.height + ok.height + 900);
-    }
     // Both buttons keep their distance from the window's outer bottom edge.
-    const int h = outerHeightTwips();
-    forms::moveTop(btnOK, h - (ok.height + 500));
-    forms::moveTop(btnAbout, h - (about.height + 500));
+    forms::RowsFit f;
+    f.grow = N > DesignedRows;
+    f.rowsBottom = forms::designed(LblTempActn.last()).bottom();
+    f.below = forms::designed(btnOK).height + 900;
+    f.anchored = {btnOK, btnAbout};
+    f.rowsTop = forms::designed(LblCndtName[0]).top;
+    f.rowsRight = DesignedWidth;
+    fitRows(f);
 }

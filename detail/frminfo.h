@@ -25,12 +25,11 @@ private:
 
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
-    forms::ControlArray<QLabel> LblCndtName;
+    forms::ControlArray<forms::ClickLabel> LblCndtName;
     forms::ControlArray<QLabel> LblPermActn;
     forms::ControlArray<QLabel> LblTempActn;
     forms::Button* btnAbout = nullptr;
     forms::Button* btnOK = nullptr;
 
     int N = 0;
-    std::int32_t m_userId = 0;
 };

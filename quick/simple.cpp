@@ -1,6 +1,7 @@
 #include "simple.h"
 
 #include "autostart.h"
+#include "detail.h"
 #include "errors.h"
 #include "hotsync.h"
 #include "windows.h"
@@ -19,9 +20,9 @@ using forms::CheckState;
 namespace
 {
 
-constexpr int DesignedHeight = 3270;
 constexpr int DesignedOkTop = 2520;
 constexpr int FitFromRows = 7;
+constexpr int ButtonsLeft = 2040;
 
 // How a stored action shows in a tick box; anything else leaves the box as it is.
 void applyAction(forms::TickBox* box, SyncAction action)
@@ -42,15 +43,10 @@ void applyAction(forms::TickBox* box, SyncAction action)
     }
 }
 
-QString trimmed(const std::string& displayName)
-{
-    return QString::fromStdString(displayName).trimmed();
-}
-
 } // namespace
 
 Simple::Simple(Library& library)
-    : forms::Form(QStringLiteral("Simple"), {4425, 2025, 3105, DesignedHeight}),
+    : forms::Form(QStringLiteral("Simple"), {4425, 2025, 3105, 3270}),
       HotSyncApi1(library.create(LibraryClass::HotSyncApi)), m_lib(LibraryObjects::create(library))
 {
     setWindowTitle(tr("Zelvanta - Simple"));
@@ -90,9 +86,9 @@ Simple::~Simple()
 
 void Simple::buildControls()
 {
-    Label1.reset(forms::make<forms::ClickLabel>(this, "Label1_0", {240, 150, 1335, 255}));
+    Label1.reset(forms::make<forms::ClickLabel>(rowsPane(), "Label1_0", {240, 150, 1335, 255}));
     Label1[0]->setAlignment(Qt::AlignCenter);
-    Check1.reset(forms::make<forms::TickBox>(this, "Check1_0", {1680, 120, 255, 255}));
+    Check1.reset(forms::make<forms::TickBox>(rowsPane(), "Check1_0", {1680, 120, 255, 255}));
 
     auto button = [this](const char* name, const QString& caption, forms::TwipsRect r) {
         return forms::make<forms::Button>(this, name, r, caption);
@@ -168,8 +164,7 @@ void Simple::connectRow(int row)
 
 void Simple::loadRows(bool storeDefaults)
 {
-    m_rowCreator.clear();
-    m_rowName.clear();
+    m_rows.clear();
     const RosterInfo info = LoadRoster(
         m_lib, {[this](int i) {
                     Label1.stack(i);
@@ -178,7 +173,9 @@ void Simple::loadRows(bool storeDefaults)
                 },
                 [this, storeDefaults](const ConduitRow& row) { presentRow(row, storeDefaults); }});
     N = info.count;
-    m_userId = info.userId;
+    // Without conduits the designed row stands for none.
+    Label1[0]->setEnabled(N > 0);
+    Check1[0]->setEnabled(N > 0);
     fit();
     QList<QWidget*> order(Check1.begin(), Check1.end());
     order << btnOK << btnClearAll << btnFillAll << isPerm << btnInfo << btnAdv << btnAbout;
@@ -191,9 +188,9 @@ void Simple::presentRow(const ConduitRow& row, bool storeDefaults)
     forms::TickBox* box = Check1[row.index];
     label->setText(QString::fromStdString(row.displayName));
     label->setAlignment(Qt::AlignCenter);
-    box->setAccessibleName(trimmed(row.displayName));
-    m_rowCreator.push_back(row.creatorId);
-    m_rowName.push_back(row.displayName);
+    forms::nameRow(label, row.displayName, row.fullName);
+    forms::nameRow(box, row.displayName, row.fullName);
+    m_rows.add(row);
 
     if (row.permanentAction == SyncAction::NotSet) {
         // A conduit without a standing setting starts out synchronizing, and says so.
@@ -211,16 +208,21 @@ void Simple::presentRow(const ConduitRow& row, bool storeDefaults)
 
 void Simple::fit()
 {
-    // With no conduit there is no last row to measure: the design stays.
-    const forms::TwipsRect last = forms::designed(Label1.last());
+    // OK follows the rows from seven on, and with it the window's bottom edge; fewer rows keep
+    // the design. With no conduit there is no last row to measure: the design stays.
     const forms::TwipsRect ok = forms::designed(btnOK);
-    const int okTop = last.top + last.height + ok.height;
-    if (N < FitFromRows) {
+    const bool grow = N >= FitFromRows;
+    if (!grow)
         forms::moveTop(btnOK, DesignedOkTop);
-        return;
-    }
-    forms::moveTop(btnOK, okTop);
-    setOuterHeightTwips(okTop + ok.height + 500);
+    forms::RowsFit f;
+    f.grow = grow;
+    f.rowsBottom = forms::designed(Label1.last()).bottom();
+    f.below = ok.height + ok.height + 500;
+    f.anchored = {btnOK};
+    f.anchorDesigned = false;
+    f.rowsTop = forms::designed(Check1[0]).top;
+    f.rowsRight = ButtonsLeft;
+    fitRows(f);
 }
 
 void Simple::refresh()
@@ -228,8 +230,7 @@ void Simple::refresh()
     for (int i = 0; i < N; ++i) {
         std::int32_t creatorId = 0;
         try {
-            creatorId = AddressKnownConduit(m_lib, i, m_rowCreator[std::size_t(i)],
-                                            m_rowName[std::size_t(i)]);
+            creatorId = m_rows.address(m_lib, i);
         } catch (const RosterChangedError&) {
             // The rows no longer match the installed conduits: show the list as it is now.
             reloadRows(false);
@@ -247,24 +248,17 @@ void Simple::reloadRows(bool keepChoices)
     std::map<std::int32_t, CheckState> choices;
     if (keepChoices) {
         for (int i = 0; i < N; ++i)
-            choices[m_rowCreator[std::size_t(i)]] = Check1[i]->state();
+            choices[m_rows.creatorAt(i)] = Check1[i]->state();
     }
     // Back to the designed single row, then load afresh.
-    forms::ClickLabel* label0 = Label1[0];
-    forms::TickBox* check0 = Check1[0];
-    for (int i = 1; i < Label1.size(); ++i) {
-        delete Label1[i];
-        delete Check1[i];
-    }
-    Label1.reset(label0);
-    Check1.reset(check0);
-    label0->clear();
-    check0->setState(CheckState::Unchecked);
-    setClientHeightTwips(DesignedHeight);
+    Label1.truncate();
+    Check1.truncate();
+    Label1[0]->clear();
+    Check1[0]->setState(CheckState::Unchecked);
     // Only the start-up load stores anything by itself; a refresh or OK never writes more.
     loadRows(false);
     for (int i = 0; i < N; ++i) {
-        const auto it = choices.find(m_rowCreator[std::size_t(i)]);
+        const auto it = choices.find(m_rows.creatorAt(i));
         if (it != choices.end())
             Check1[i]->setState(it->second);
     }
@@ -287,41 +281,32 @@ void Simple::fillAll(CheckState s)
 
 void Simple::ok()
 {
-    const bool permanent = isPerm->state() == CheckState::Checked;
     try {
-        for (int i = 0; i < N; ++i) {
-            std::int32_t creatorId = AddressKnownConduit(m_lib, i, m_rowCreator[std::size_t(i)],
-                                                         m_rowName[std::size_t(i)]);
-            const CheckState state = Check1[i]->state();
-            if (permanent) {
-                const SyncAction a =
-                    state == CheckState::Checked ? SyncAction::Synchronize : SyncAction::DoNothing;
-                WritePermanent(*m_lib.userData, creatorId, a);
-                WriteNextSync(*m_lib.userData, creatorId, a);
-            } else if (state == CheckState::Checked) {
-                WriteNextSync(*m_lib.userData, creatorId, SyncAction::Synchronize);
-            } else if (state == CheckState::Unchecked) {
-                WriteNextSync(*m_lib.userData, creatorId, SyncAction::DoNothing);
-            }
-        }
+        // All or nothing: every row must still show its conduit before any is written.
+        m_rows.verify(m_lib);
     } catch (const RosterChangedError& e) {
-        // Stop at the first row that no longer shows its conduit; keep what the user chose.
         reloadRows(true);
         throw RosterChangedError(
             std::string(e.what()) +
-            tr("\n\nThe rows before it were saved. The list has been loaded afresh with your "
-               "choices kept; press OK again to save the rest.")
-                .toStdString());
+            QCoreApplication::translate("RowConduits", RosterReloadedAdvice).toStdString());
+    }
+    const bool permanent = isPerm->state() == CheckState::Checked;
+    for (int i = 0; i < N; ++i) {
+        std::int32_t creatorId = m_rows.address(m_lib, i);
+        const CheckState state = Check1[i]->state();
+        if (permanent) {
+            const SyncAction a =
+                state == CheckState::Checked ? SyncAction::Synchronize : SyncAction::DoNothing;
+            WritePermanent(*m_lib.userData, creatorId, a);
+            WriteNextSync(*m_lib.userData, creatorId, a);
+        } else if (state == CheckState::Checked) {
+            WriteNextSync(*m_lib.userData, creatorId, SyncAction::Synchronize);
+        } else if (state == CheckState::Unchecked) {
+            WriteNextSync(*m_lib.userData, creatorId, SyncAction::DoNothing);
+        }
     }
     unloadDetailWindows();
     hide();
-}
-
-void Simple::unloadDetailWindows()
-{
-    forms::unload(QStringLiteral("FrmAdv"));
-    forms::unload(QStringLiteral("FrmInfo"));
-    forms::unload(QStringLiteral("FrmAbout"));
 }
 
 void Simple::run(const std::function<void()>& handler)
@@ -335,9 +320,7 @@ void Simple::showFromTray()
     refresh();
     // The activation that showing brings would only read the same values again.
     m_skipNextRefresh = true;
-    show();
-    raise();
-    activateWindow();
+    forms::bringForward(this);
 }
 
 void Simple::hideEvent(QHideEvent* e)
@@ -378,6 +361,13 @@ void Simple::exitProgram()
 {
     removeTrayIcon();
     close();
+}
+
+void Simple::escapePressed()
+{
+    // Esc does what the close box does, short of ending the program.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
 }
 
 void Simple::closeBoxRequested(QCloseEvent* e)

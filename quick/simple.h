@@ -35,6 +35,7 @@ public:
     QMenu* trayMenu() const override { return mnuPS; }
 
 protected:
+    void escapePressed() override;
     void closeBoxRequested(QCloseEvent* e) override;
     void closeRequested(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -51,7 +52,6 @@ private:
     void ok();
     void labelClicked(int row);
     void fillAll(forms::CheckState s);
-    void unloadDetailWindows();
     void removeTrayIcon();
     void reloadRows(bool keepChoices);
     // Runs a handler behind the error boundary; after a failure the activation that follows the
@@ -84,10 +84,7 @@ private:
     TrayDec::NOTIFYICONDATA m_tray;
 
     int N = 0;
-    std::int32_t m_userId = 0;
-    // The conduit each row shows, so a choice is never written to another one.
-    std::vector<std::int32_t> m_rowCreator;
-    std::vector<std::string> m_rowName;
+    zelvanta::RowConduits m_rows;
     // Set when the coming activation must not re-read the rows: right after a refresh, or
     // after a failed handler whose message box hands the activation back.
     bool m_skipNextRefresh = false;

@@ -5,7 +5,7 @@ ZELVANTA_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   qt6-wayland
   libbenchmark-dev
-  xvfb xauth trayer xdotool imagemagick x11-utils
+  xvfb xauth trayer xdotool imagemagick x11-utils openbox
   dbus appstream desktop-file-utils weston
   fonts-liberation2 fonts-dejavu-core
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n

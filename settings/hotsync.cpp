@@ -81,19 +81,52 @@ std::string asText(const Value& v, const char* operation)
     throw HotSyncError(std::string(operation) + ": the library answered no text");
 }
 
-Value call(Dispatch& d, std::int32_t id, CallKind kind, Args args = {})
+// What the user reads first when an operation fails; the library's own words follow.
+const char* failureSentence(std::string_view operation)
 {
-    return d.invoke(id, kind, args);
+    if (operation == "UserCount" || operation == "UserIdAt")
+        return "Zelvanta could not read the desktop users.";
+    if (operation == "SelectUser" || operation == "UserName")
+        return "Zelvanta could not select the desktop user.";
+    if (operation == "ConduitCount" || operation == "CreatorIdAt")
+        return "Zelvanta could not read the list of installed conduits.";
+    if (operation == "LoadConduit" || operation == "CreatorIdText" || operation == "ConduitName")
+        return "Zelvanta could not read a conduit's name.";
+    if (operation == "ReadPermanent" || operation == "ReadNextSync")
+        return "Zelvanta could not read a conduit's settings.";
+    if (operation == "WritePermanent")
+        return "Zelvanta could not save a conduit's permanent setting.";
+    if (operation == "WriteNextSync")
+        return "Zelvanta could not save a conduit's setting for the next HotSync.";
+    return "Zelvanta could not show the HotSync log.";
+}
+
+Value invoke(Dispatch& d, const char* operation, std::int32_t id, CallKind kind, Args& args)
+{
+    try {
+        return d.invoke(id, kind, args);
+    } catch (HotSyncError& e) {
+        // The library's own message stays as it is; the words for the user go with it.
+        if (e.summary().empty())
+            e.setSummary(failureSentence(operation));
+        throw;
+    }
+}
+
+Value call(Dispatch& d, const char* operation, std::int32_t id, CallKind kind, Args args = {})
+{
+    return invoke(d, operation, id, kind, args);
 }
 
 // Passes `ref` by reference and copies back what the callee left in it.
-Value callByRef(Dispatch& d, std::int32_t id, CallKind kind, std::int32_t& ref, Args extra = {})
+Value callByRef(Dispatch& d, const char* operation, std::int32_t id, CallKind kind,
+                std::int32_t& ref, Args extra = {})
 {
     Args args;
     args.push_back({ref, true});
     for (auto& a : extra)
         args.push_back(std::move(a));
-    Value result = d.invoke(id, kind, args);
+    Value result = invoke(d, operation, id, kind, args);
     if (const auto* back = std::get_if<std::int32_t>(&args.front().value))
         ref = *back;
     return result;
@@ -103,84 +136,91 @@ Value callByRef(Dispatch& d, std::int32_t id, CallKind kind, std::int32_t& ref, 
 
 std::int32_t UserCount(Dispatch& userManager)
 {
-    return asInt(call(userManager, dispid::UserManagerCount, CallKind::PropertyGet), "UserCount");
+    return asInt(call(userManager, "UserCount", dispid::UserManagerCount, CallKind::PropertyGet),
+                 "UserCount");
 }
 
 std::int32_t UserIdAt(Dispatch& userManager, std::int32_t index)
 {
-    return asInt(call(userManager, dispid::UserManagerUserId, CallKind::PropertyGet, {{index}}),
-                 "UserIdAt");
+    return asInt(
+        call(userManager, "UserIdAt", dispid::UserManagerUserId, CallKind::PropertyGet, {{index}}),
+        "UserIdAt");
 }
 
 void SelectUser(Dispatch& userData, std::int32_t& userId)
 {
-    callByRef(userData, dispid::UserDataSelect, CallKind::Method, userId);
+    callByRef(userData, "SelectUser", dispid::UserDataSelect, CallKind::Method, userId);
 }
 
 std::string UserName(Dispatch& userData)
 {
-    return asText(call(userData, dispid::UserDataName, CallKind::PropertyGet), "UserName");
+    return asText(call(userData, "UserName", dispid::UserDataName, CallKind::PropertyGet),
+                  "UserName");
 }
 
 std::int32_t ConduitCount(Dispatch& conduitManager)
 {
-    return asInt(call(conduitManager, dispid::ConduitManagerCount, CallKind::PropertyGet),
-                 "ConduitCount");
+    return asInt(
+        call(conduitManager, "ConduitCount", dispid::ConduitManagerCount, CallKind::PropertyGet),
+        "ConduitCount");
 }
 
 std::int32_t CreatorIdAt(Dispatch& conduitManager, std::int32_t index)
 {
-    return asInt(
-        call(conduitManager, dispid::ConduitManagerCreatorId, CallKind::PropertyGet, {{index}}),
-        "CreatorIdAt");
+    return asInt(call(conduitManager, "CreatorIdAt", dispid::ConduitManagerCreatorId,
+                      CallKind::PropertyGet, {{index}}),
+                 "CreatorIdAt");
 }
 
 std::int32_t LoadConduit(Dispatch& conduitData, std::int32_t& creatorId)
 {
-    return asInt(callByRef(conduitData, dispid::ConduitDataLoad, CallKind::Method, creatorId),
-                 "LoadConduit");
+    return asInt(
+        callByRef(conduitData, "LoadConduit", dispid::ConduitDataLoad, CallKind::Method, creatorId),
+        "LoadConduit");
 }
 
 std::string CreatorIdText(Dispatch& conduitData)
 {
-    return asText(call(conduitData, dispid::ConduitDataCreatorText, CallKind::PropertyGet),
-                  "CreatorIdText");
+    return asText(
+        call(conduitData, "CreatorIdText", dispid::ConduitDataCreatorText, CallKind::PropertyGet),
+        "CreatorIdText");
 }
 
 std::string ConduitName(Dispatch& conduitData)
 {
-    return asText(call(conduitData, dispid::ConduitDataName, CallKind::PropertyGet), "ConduitName");
+    return asText(call(conduitData, "ConduitName", dispid::ConduitDataName, CallKind::PropertyGet),
+                  "ConduitName");
 }
 
 SyncAction ReadPermanent(Dispatch& userData, std::int32_t& creatorId)
 {
-    return SyncAction(
-        asInt(callByRef(userData, dispid::UserDataPermanent, CallKind::PropertyGet, creatorId),
-              "ReadPermanent"));
+    return SyncAction(asInt(callByRef(userData, "ReadPermanent", dispid::UserDataPermanent,
+                                      CallKind::PropertyGet, creatorId),
+                            "ReadPermanent"));
 }
 
 void WritePermanent(Dispatch& userData, std::int32_t& creatorId, SyncAction action)
 {
-    callByRef(userData, dispid::UserDataPermanent, CallKind::PropertyPut, creatorId,
-              {{code(action)}});
+    callByRef(userData, "WritePermanent", dispid::UserDataPermanent, CallKind::PropertyPut,
+              creatorId, {{code(action)}});
 }
 
 SyncAction ReadNextSync(Dispatch& userData, std::int32_t& creatorId)
 {
-    return SyncAction(
-        asInt(callByRef(userData, dispid::UserDataNextSync, CallKind::PropertyGet, creatorId),
-              "ReadNextSync"));
+    return SyncAction(asInt(callByRef(userData, "ReadNextSync", dispid::UserDataNextSync,
+                                      CallKind::PropertyGet, creatorId),
+                            "ReadNextSync"));
 }
 
 void WriteNextSync(Dispatch& userData, std::int32_t& creatorId, SyncAction action)
 {
-    callByRef(userData, dispid::UserDataNextSync, CallKind::PropertyPut, creatorId,
+    callByRef(userData, "WriteNextSync", dispid::UserDataNextSync, CallKind::PropertyPut, creatorId,
               {{code(action)}});
 }
 
 void ShowLog(Dispatch& hotSyncApi, std::int32_t arg)
 {
-    call(hotSyncApi, dispid::HotSyncApiShowLog, CallKind::Method, {{arg}});
+    call(hotSyncApi, "ShowLog", dispid::HotSyncApiShowLog, CallKind::Method, {{arg}});
 }
 
 } // namespace zelvanta

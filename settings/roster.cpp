@@ -3,6 +3,7 @@
 #include "hotsync.h"
 
 #include <array>
+#include <exception>
 #include <utility>
 
 namespace zelvanta
@@ -30,7 +31,8 @@ RosterInfo LoadRoster(LibraryObjects& lib, const RosterHooks& hooks)
         row.index = static_cast<std::int16_t>(i);
         row.creatorId = CreatorIdAt(*lib.conduitManager, i);
         LoadConduit(*lib.conduitData, row.creatorId);
-        row.displayName = ConduitDisplayName(*lib.conduitData);
+        row.fullName = ConduitFullName(*lib.conduitData);
+        row.displayName = FitDisplayName(row.fullName);
         row.permanentAction = ReadPermanent(*lib.userData, row.creatorId);
         row.nextSyncAction = ReadNextSync(*lib.userData, row.creatorId);
         if (hooks.presentRow)
@@ -57,6 +59,11 @@ std::string FitDisplayName(const std::string& name)
 
 std::string ConduitDisplayName(Dispatch& conduitData)
 {
+    return FitDisplayName(ConduitFullName(conduitData));
+}
+
+std::string ConduitFullName(Dispatch& conduitData)
+{
     static const std::array<std::pair<const char*, const char*>, 5> table{{
         {"memo", "MemoPad"},
         {"date", "Date Book"},
@@ -66,9 +73,9 @@ std::string ConduitDisplayName(Dispatch& conduitData)
     }};
     for (const auto& [creator, name] : table) {
         if (CreatorIdText(conduitData) == creator)
-            return FitDisplayName(name);
+            return name;
     }
-    return FitDisplayName(ConduitName(conduitData));
+    return ConduitName(conduitData);
 }
 
 std::int32_t AddressConduit(LibraryObjects& lib, int index)
@@ -78,26 +85,46 @@ std::int32_t AddressConduit(LibraryObjects& lib, int index)
     return creatorId;
 }
 
-std::int32_t AddressKnownConduit(LibraryObjects& lib, int index, std::int32_t expected,
-                                 const std::string& shownName)
+std::int32_t RowConduits::creatorIdAt(LibraryObjects& lib, int index) const
 {
-    std::string trimmed = shownName;
-    trimmed.erase(trimmed.find_last_not_of(' ') + 1);
-    const std::string row = "\"" + trimmed + "\" (" + unpackCreatorId(expected) + ")";
+    const Row& expected = m_rows.at(std::size_t(index));
+    std::string name = expected.displayName;
+    name.erase(name.find_last_not_of(' ') + 1);
+    const std::string row = "\"" + name + "\" (" + unpackCreatorId(expected.creatorId) + ")";
+    const std::string changed = "The HotSync conduits changed while this window was open: ";
     std::int32_t creatorId = 0;
     try {
         creatorId = CreatorIdAt(*lib.conduitManager, index);
     } catch (const HotSyncError&) {
-        // Past the end now: the conduit was removed. Anything else goes on to the caller.
-        if (index < ConduitCount(*lib.conduitManager))
+        // Past the end now: the conduit was removed. Any other failure is the one to report,
+        // even when the count cannot be read either.
+        const std::exception_ptr failure = std::current_exception();
+        std::int32_t count = 0;
+        try {
+            count = ConduitCount(*lib.conduitManager);
+        } catch (const HotSyncError&) {
+            std::rethrow_exception(failure);
+        }
+        if (index < count)
             throw;
-        throw RosterChangedError("The HotSync conduits changed while this window was open: " + row +
-                                 " is no longer installed.");
+        throw RosterChangedError(changed + row + " is no longer installed.");
     }
-    if (creatorId != expected)
-        throw RosterChangedError("The HotSync conduits changed while this window was open: " + row +
-                                 " is no longer at place " + std::to_string(index + 1) + "; \"" +
-                                 unpackCreatorId(creatorId) + "\" is there now.");
+    if (creatorId != expected.creatorId)
+        throw RosterChangedError(changed + row + " is no longer at place " +
+                                 std::to_string(index + 1) + "; \"" + unpackCreatorId(creatorId) +
+                                 "\" is there now.");
+    return creatorId;
+}
+
+void RowConduits::verify(LibraryObjects& lib) const
+{
+    for (int i = 0; i < size(); ++i)
+        creatorIdAt(lib, i);
+}
+
+std::int32_t RowConduits::address(LibraryObjects& lib, int row) const
+{
+    std::int32_t creatorId = creatorIdAt(lib, row);
     LoadConduit(*lib.conduitData, creatorId);
     return creatorId;
 }

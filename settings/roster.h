@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zelvanta
 {
@@ -19,6 +20,7 @@ struct ConduitRow {
     std::int16_t index = 0;
     std::int32_t creatorId = 0;
     std::string displayName; // exactly 15 characters
+    std::string fullName;    // the name before it is fitted
     SyncAction permanentAction = SyncAction::NotSet;
     SyncAction nextSyncAction = SyncAction::NotSet;
 };
@@ -48,6 +50,8 @@ RosterInfo LoadRoster(LibraryObjects& lib, const RosterHooks& hooks);
 
 // Name of the loaded conduit, fitted to exactly 15 characters.
 std::string ConduitDisplayName(Dispatch& conduitData);
+// The same name before it is fitted.
+std::string ConduitFullName(Dispatch& conduitData);
 
 // Fits a name to exactly 15 characters: cut or padded with spaces on the right.
 // Counts characters, not bytes, so a name in UTF-8 is never cut inside a character.
@@ -63,10 +67,39 @@ public:
     using HotSyncError::HotSyncError;
 };
 
-// Like AddressConduit, but first makes sure that the conduit at `index` is still `expected`;
-// throws RosterChangedError otherwise, before anything is loaded.
-std::int32_t AddressKnownConduit(LibraryObjects& lib, int index, std::int32_t expected,
-                                 const std::string& shownName);
+// Marks a text for translation without Qt (lupdate knows it as QT_TRANSLATE_NOOP); the windows
+// translate it in its context.
+#define ZELVANTA_TRANSLATE_NOOP(context, text) text
+
+// What a window that reloaded its rows after a RosterChangedError adds to the message.
+inline constexpr const char* RosterReloadedAdvice = ZELVANTA_TRANSLATE_NOOP(
+    "RowConduits",
+    "\n\nNothing was saved. The window now lists the conduits as they are, with your choices "
+    "kept for those still installed: check them and press OK again.");
+
+// The conduit each row of a window shows, so that a choice is never written to another one.
+class RowConduits
+{
+public:
+    void clear() { m_rows.clear(); }
+    void add(const ConduitRow& row) { m_rows.push_back({row.creatorId, row.displayName}); }
+    int size() const { return int(m_rows.size()); }
+    std::int32_t creatorAt(int row) const { return m_rows.at(std::size_t(row)).creatorId; }
+
+    // Checks every row against the installed conduits before anything is written; throws
+    // RosterChangedError, naming the first row that no longer matches, when one does not.
+    void verify(LibraryObjects& lib) const;
+    // Addresses row `row` again like AddressConduit, making sure it still shows its conduit.
+    std::int32_t address(LibraryObjects& lib, int row) const;
+
+private:
+    struct Row {
+        std::int32_t creatorId;
+        std::string displayName;
+    };
+    std::int32_t creatorIdAt(LibraryObjects& lib, int row) const;
+    std::vector<Row> m_rows;
+};
 
 // "memo" <-> 0x6D656D6F
 std::int32_t packCreatorId(const std::string& fourChars);

@@ -2,7 +2,11 @@
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +96,33 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* e)
         Q_EMIT clicked();
 }
 
+QString ClickLabel::shownText() const
+{
+    const QFontMetrics fm(font());
+    const int room = contentsRect().width() - 2 * std::max(indent(), 0) - 2 * margin();
+    if (fm.horizontalAdvance(text()) <= room)
+        return text();
+    QString start = text();
+    while (start.endsWith(QLatin1Char(' ')))
+        start.chop(1);
+    return fm.elidedText(start, Qt::ElideRight, room);
+}
+
+void ClickLabel::paintEvent(QPaintEvent* e)
+{
+    const QString shown = shownText();
+    if (shown == text()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    // Centred or right-aligned, a cut text would lose its start: show it from the left.
+    QPainter p(this);
+    drawFrame(&p);
+    const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const Qt::Alignment align = (alignment() & Qt::AlignVertical_Mask) | Qt::AlignLeft;
+    style()->drawItemText(&p, r, int(align), palette(), isEnabled(), shown, foregroundRole());
+}
+
 namespace
 {
 
@@ -134,8 +165,38 @@ LinkLabel::LinkLabel(QWidget* parent) : ClickLabel(parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
+void LinkLabel::keyPressEvent(QKeyEvent* e)
+{
+    const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
+    if (plain &&
+        (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+        Q_EMIT clicked();
+        return;
+    }
+    ClickLabel::keyPressEvent(e);
+}
+
+void LinkLabel::paintEvent(QPaintEvent* e)
+{
+    ClickLabel::paintEvent(e);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = contentsRect();
+    // Around the text only: the label is wider than its link.
+    option.rect.setWidth(
+        std::min(option.rect.width(), fontMetrics().horizontalAdvance(shownText()) + 2));
+    option.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+}
+
 Button::Button(const QString& caption, QWidget* parent) : QPushButton(parent)
 {
+    // As in a dialog: the focused button takes Enter, the default one only when no other
+    // button has the focus.
+    setAutoDefault(true);
     setCaption(caption);
 }
 
@@ -200,6 +261,16 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setText(text);
     return label;
+}
+
+void nameRow(QWidget* control, const std::string& shownName, const std::string& fullName)
+{
+    const QString full = QString::fromStdString(fullName);
+    control->setAccessibleName(QString::fromStdString(shownName).trimmed());
+    control->setAccessibleDescription(full);
+    // Escaped, so that a name is never read as markup.
+    control->setToolTip(
+        QStringLiteral("<p style='white-space:pre'>%1</p>").arg(full.toHtmlEscaped()));
 }
 
 void setTabOrder(const QList<QWidget*>& order)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace forms
@@ -35,12 +36,15 @@ protected:
     void nextCheckState() override;
 };
 
-// A label that shows its text as plain text and reports clicks.
+// A label that shows its text as plain text and reports clicks. A text too wide for it shows
+// its start, cut at the end with an ellipsis, whatever the alignment.
 class ClickLabel : public QLabel
 {
     Q_OBJECT
 public:
     explicit ClickLabel(QWidget* parent = nullptr);
+    // What the label shows of its text.
+    QString shownText() const;
 
 Q_SIGNALS:
     void clicked();
@@ -48,20 +52,27 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     bool m_pressed = false;
 };
 
-// A clickable label drawn as a link: navy, underlined, hand pointer.
+// A clickable label drawn as a link: navy, underlined, hand pointer. Reached by Tab, it shows
+// the focus, and Enter or Space opens it.
 class LinkLabel : public ClickLabel
 {
     Q_OBJECT
 public:
     explicit LinkLabel(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 };
 
-// A push button whose caption wraps onto two lines when the button is two lines tall.
+// A push button whose caption wraps onto two lines when the button is two lines tall. Enter
+// presses it while it has the focus.
 class Button : public QPushButton
 {
     Q_OBJECT
@@ -93,6 +104,10 @@ T* make(QWidget* parent, const char* name, const TwipsRect& r, Args&&... args)
 // A designed label: plain text, aligned to the top left.
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const TwipsRect& r);
 
+// A row's name control: the shown name (15 characters, trailing spaces dropped) as its
+// accessible name, the conduit's full name as its tool tip and accessible description.
+void nameRow(QWidget* control, const std::string& shownName, const std::string& fullName);
+
 // Sets the keyboard order to the order given (rows are made after the buttons, so the
 // creation order would put them last).
 void setTabOrder(const QList<QWidget*>& order);
@@ -115,6 +130,13 @@ public:
     {
         m_items.clear();
         m_items.push_back(element0);
+    }
+    // Back to element 0 alone: the stacked elements are destroyed.
+    void truncate()
+    {
+        for (std::size_t i = 1; i < m_items.size(); ++i)
+            delete m_items[i];
+        m_items.resize(1);
     }
     T* operator[](int i) const { return m_items.at(std::size_t(i)); }
     T* last() const { return m_items.back(); }

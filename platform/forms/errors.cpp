@@ -1,6 +1,9 @@
 #include "errors.h"
 
+#include "hotsync_error.h"
+
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -29,7 +32,13 @@ void message(QWidget* parent, QMessageBox::Icon icon, const QString& text)
     QMessageBox box(icon, title, text, QMessageBox::Ok,
                     parent && parent->isVisible() ? parent : nullptr);
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    // The caller waits for the answer, but only the window the message is about is blocked:
+    // the tray icon and the other windows go on working.
+    box.setWindowModality(box.parentWidget() ? Qt::WindowModal : Qt::NonModal);
+    QEventLoop answered;
+    QObject::connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
+    box.show();
+    answered.exec();
 }
 
 } // namespace
@@ -44,9 +53,14 @@ void showError(QWidget* parent, const QString& text)
     message(parent, QMessageBox::Warning, text);
 }
 
-void showInformation(QWidget* parent, const QString& text)
+QString messageOf(const std::exception& e)
 {
-    message(parent, QMessageBox::Information, text);
+    // What failed in the user's words first, then the library's own message.
+    const auto* failure = dynamic_cast<const zelvanta::HotSyncError*>(&e);
+    const QString what = QString::fromStdString(e.what());
+    if (!failure || failure->summary().empty())
+        return what;
+    return QString::fromStdString(failure->summary()) + QStringLiteral("\n\n") + what;
 }
 
 bool guarded(QWidget* parent, const std::function<void()>& handler)
@@ -55,7 +69,7 @@ bool guarded(QWidget* parent, const std::function<void()>& handler)
         handler();
         return true;
     } catch (const std::exception& e) {
-        showError(parent, QString::fromStdString(e.what()));
+        showError(parent, messageOf(e));
     }
     return false;
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -10,9 +11,12 @@ class QWidget;
 namespace forms
 {
 
-// Shows `text` as plain text in a message box titled "Zelvanta".
+// Shows `text` as plain text in a message box titled "Zelvanta" and waits for it to be
+// dismissed, blocking only `parent` (where it is shown).
 void showError(QWidget* parent, const QString& text);
-void showInformation(QWidget* parent, const QString& text);
+
+// A failure as the user reads it: what failed in plain words, then the details.
+QString messageOf(const std::exception& e);
 
 // Runs `handler`; a failure it throws is shown to the user and the program goes on.
 // Returns false when the handler failed.

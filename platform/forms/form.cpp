@@ -2,11 +2,19 @@
 
 #include "windows.h"
 
+#include <QAbstractButton>
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QWindow>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace forms
@@ -20,8 +28,14 @@ Form::Form(const QString& name, const TwipsRect& client, QWidget* parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     const QRect r = toPixels(client, this);
     move(r.topLeft());
+    m_designedWidth = r.width();
+    m_designedHeightTwips = client.height;
     setFixedWidth(r.width());
     setClientHeightTwips(client.height);
+    // Made first, so every designed control lies in front of it.
+    m_rowsPane = new QWidget(this);
+    m_rowsPane->setObjectName(QStringLiteral("rows"));
+    m_rowsPane->setGeometry(rect());
 }
 
 QMargins Form::frame() const
@@ -68,8 +82,143 @@ void Form::setOuterHeightTwips(int twips)
     setClientHeightTwips(clientTwips);
 }
 
+int Form::availableOuterHeightTwips() const
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int pixels = s ? s->availableGeometry().height() : INT_MAX / 16;
+    return int(std::lround(pixels * twipsPerPixelY(this)));
+}
+
+void Form::fitRows(const RowsFit& fit)
+{
+    m_fit = fit;
+    m_fitted = true;
+    m_fittedFrame = frame();
+    bool scroll = false;
+    int h = 0;
+    if (fit.grow) {
+        h = fit.rowsBottom + fit.below;
+        // Taller than the screen: the window takes what there is and its rows scroll.
+        if (h > availableOuterHeightTwips()) {
+            h = availableOuterHeightTwips();
+            scroll = true;
+        }
+        setOuterHeightTwips(h);
+    } else {
+        setClientHeightTwips(m_designedHeightTwips);
+        h = outerHeightTwips();
+    }
+    int anchoredTop = INT_MAX;
+    for (QWidget* w : fit.anchored) {
+        if (fit.grow || fit.anchorDesigned)
+            moveTop(w, h - (designed(w).height + 500));
+        anchoredTop = std::min(anchoredTop, designed(w).top);
+    }
+    if (scroll)
+        scrollRows(fit.rowsTop, anchoredTop - 100, fit.rowsRight);
+    else
+        stopScrolling();
+    keepOnScreen();
+}
+
+void Form::scrollRows(int top, int bottom, int right)
+{
+    // The scroll bar goes between the rows and the controls to their right, which move over
+    // by its width with the window's right edge.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    setFixedWidth(m_designedWidth + bar);
+    for (QWidget* c : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (c != m_rowsPane && c != m_scroll && !c->isWindow() && designed(c).left >= right)
+            setShiftX(c, bar);
+    }
+    if (!m_scroll) {
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("rowsScroll"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setFocusPolicy(Qt::NoFocus);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto* content = new QWidget;
+        m_scroll->setWidget(content);
+        m_rowsPane->setParent(content);
+        m_rowsPane->show();
+        // A row reached by the keyboard comes into view.
+        connect(qApp, &QApplication::focusChanged, m_scroll, [this](QWidget*, QWidget* now) {
+            if (now && m_rowsPane->isAncestorOf(now))
+                m_scroll->ensureWidgetVisible(now, 0, toPixelsY(100, this));
+        });
+    }
+    const int topPx = toPixelsY(top, this);
+    const int rowsBottomPx = toPixelsY(m_fit.rowsBottom + 100, this);
+    const int rightPx = toPixelsX(right, this);
+    m_scroll->setGeometry(0, topPx, rightPx + bar, toPixelsY(bottom, this) - topPx);
+    m_scroll->widget()->resize(rightPx, rowsBottomPx - topPx);
+    // The pane keeps the window's coordinates: the part above the first row lies outside.
+    m_rowsPane->setGeometry(0, -topPx, rightPx, rowsBottomPx);
+    m_scroll->show();
+}
+
+void Form::stopScrolling()
+{
+    if (!m_scroll)
+        return;
+    m_rowsPane->setParent(this);
+    m_rowsPane->setGeometry(rect());
+    m_rowsPane->lower();
+    m_rowsPane->show();
+    delete m_scroll;
+    m_scroll = nullptr;
+    setFixedWidth(m_designedWidth);
+    for (QWidget* c : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        setShiftX(c, 0);
+}
+
+void Form::keepOnScreen()
+{
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    // Frame included: a window taller than the space below its place moves up, one placed
+    // above the screen's top comes down.
+    const QRect avail = s->availableGeometry();
+    const QMargins m = frame();
+    const int outerWidth = width() + m.left() + m.right();
+    const int outerHeight = height() + m.top() + m.bottom();
+    const int left = std::max(avail.left(), std::min(x(), avail.right() + 1 - outerWidth));
+    const int top = std::max(avail.top(), std::min(y(), avail.bottom() + 1 - outerHeight));
+    if (QPoint(left, top) != pos())
+        move(left, top);
+}
+
+bool Form::event(QEvent* e)
+{
+    const bool done = QWidget::event(e);
+    // The window manager reports its frame once it has framed the window; heights measured
+    // from the outer edge follow it.
+    switch (e->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+        if (m_fitted && isVisible() && frame() != m_fittedFrame)
+            fitRows(m_fit);
+        break;
+    default:
+        break;
+    }
+    return done;
+}
+
+void Form::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (!m_scroll)
+        m_rowsPane->setGeometry(rect());
+}
+
 void Form::keyPressEvent(QKeyEvent* e)
 {
+    // A focused button takes Enter itself (every button is an auto-default one); elsewhere
     // Enter presses the default button, as in a dialog.
     if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -81,7 +230,17 @@ void Form::keyPressEvent(QKeyEvent* e)
             }
         }
     }
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        escapePressed();
+        return;
+    }
     QWidget::keyPressEvent(e);
+}
+
+void Form::escapePressed()
+{
+    if (m_cancel && m_cancel->isVisible() && m_cancel->isEnabled())
+        m_cancel->click();
 }
 
 void Form::changeEvent(QEvent* e)
@@ -109,6 +268,15 @@ void Form::closeRequested(QCloseEvent* e)
 {
     e->accept();
     unload(objectName());
+}
+
+void bringForward(QWidget* window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace forms

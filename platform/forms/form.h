@@ -3,10 +3,32 @@
 
 #include "twips.h"
 
+#include <QAbstractButton>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
+
+class QScrollArea;
 
 namespace forms
 {
+
+// How a window that lists rows fits itself to them.
+struct RowsFit {
+    // The rows need more room than the designed client area gives.
+    bool grow = false;
+    // The last row's bottom edge, and the room from there to the window's outer bottom edge.
+    int rowsBottom = 0;
+    int below = 0;
+    // Controls kept 500 twips above the outer bottom edge; the rows end above the highest.
+    QList<QWidget*> anchored;
+    // Whether they are anchored when the window keeps its designed size too.
+    bool anchorDesigned = true;
+    // Where the rows start, and the left edge of the controls to their right (the window's
+    // width when there are none): the area that scrolls when the screen is too short.
+    int rowsTop = 0;
+    int rowsRight = 0;
+};
 
 class Form : public QWidget
 {
@@ -22,22 +44,54 @@ public:
     void setOuterHeightTwips(int twips);
     int clientHeightTwips() const;
     void setClientHeightTwips(int twips);
+    // The tallest outer height that fits the screen's available area, in twips.
+    int availableOuterHeightTwips() const;
+
+    // Row controls are made in here, in the window's client coordinates, so that rows too many
+    // for the screen can scroll.
+    QWidget* rowsPane() const { return m_rowsPane; }
+    // Whether the rows scroll because the window would not fit the screen.
+    bool rowsScroll() const { return m_scroll != nullptr; }
+    // Fits the window to its rows; done again whenever the window system reports a new frame.
+    void fitRows(const RowsFit& fit);
+
+    // The button that Esc presses.
+    void setCancelButton(QAbstractButton* button) { m_cancel = button; }
 
 Q_SIGNALS:
     // The window became the active window of the program.
     void activated();
 
 protected:
+    bool event(QEvent* e) override;
     void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // Esc: presses the cancel button where there is one.
+    virtual void escapePressed();
     // The close box or the system menu asked to close (the default unloads the window).
     virtual void closeBoxRequested(QCloseEvent* e);
     // The program or the session asked to close (the default unloads the window).
     virtual void closeRequested(QCloseEvent* e);
 
 private:
+    void scrollRows(int top, int bottom, int right);
+    void stopScrolling();
+    void keepOnScreen();
+
     int m_clientHeightTwips = 0; // kept in twips: pixels would round
+    int m_designedHeightTwips = 0;
+    int m_designedWidth = 0;
+    QWidget* m_rowsPane = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QPointer<QAbstractButton> m_cancel;
+    RowsFit m_fit;
+    bool m_fitted = false;
+    QMargins m_fittedFrame;
 };
+
+// Restores a window from minimized, shows it, raises it and gives it the keyboard.
+void bringForward(QWidget* window);
 
 } // namespace forms

@@ -13,6 +13,7 @@ namespace
 {
 
 constexpr auto TwipsProperty = "forms_twips";
+constexpr auto ShiftProperty = "forms_shift";
 
 QScreen* screenOf(const QWidget* w)
 {
@@ -63,7 +64,8 @@ QRect toPixels(const TwipsRect& r, const QWidget* w)
 void place(QWidget* control, const TwipsRect& r)
 {
     control->setProperty(TwipsProperty, QRect(r.left, r.top, r.width, r.height));
-    control->setGeometry(toPixels(r, control));
+    control->setGeometry(
+        toPixels(r, control).translated(control->property(ShiftProperty).toInt(), 0));
 }
 
 void moveTop(QWidget* control, int topTwips)
@@ -71,6 +73,15 @@ void moveTop(QWidget* control, int topTwips)
     TwipsRect r = designed(control);
     r.top = topTwips;
     place(control, r);
+}
+
+void setShiftX(QWidget* control, int pixels)
+{
+    if (control->property(ShiftProperty).toInt() == pixels)
+        return;
+    control->setProperty(ShiftProperty, pixels);
+    if (control->property(TwipsProperty).isValid())
+        place(control, designed(control));
 }
 
 TwipsRect designed(const QWidget* control)

@@ -30,5 +30,7 @@ QRect toPixels(const TwipsRect& r, const QWidget* w = nullptr);
 void place(QWidget* control, const TwipsRect& r);
 void moveTop(QWidget* control, int topTwips);
 TwipsRect designed(const QWidget* control);
+// Moves a control right of its designed place by some pixels (a scroll bar's width).
+void setShiftX(QWidget* control, int pixels);
 
 } // namespace forms

@@ -1,5 +1,7 @@
 #include "windows.h"
 
+#include "form.h"
+
 #include <QCoreApplication>
 
 namespace forms
@@ -62,9 +64,7 @@ QWidget* show(const QString& name)
     QWidget* w = load(name);
     if (!w)
         return nullptr;
-    w->show();
-    w->raise();
-    w->activateWindow();
+    bringForward(w);
     return w;
 }
 

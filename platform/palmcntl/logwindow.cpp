@@ -24,13 +24,24 @@ QString logTitle()
 void presentLog(const QString& text, const QString& path)
 {
     if (text.trimmed().isEmpty()) {
-        QMessageBox box(QMessageBox::Information, logTitle(),
-                        QCoreApplication::translate("HotSyncLog",
+        // A notice that blocks nothing: the tray icon stays in use while it is up.
+        static QPointer<QMessageBox> notice;
+        if (!notice) {
+            notice =
+                new QMessageBox(QMessageBox::Information, logTitle(), QString(), QMessageBox::Ok);
+            notice->setObjectName(QStringLiteral("HotSyncLogEmpty"));
+            notice->setTextFormat(Qt::PlainText);
+            notice->setWindowModality(Qt::NonModal);
+            notice->setAttribute(Qt::WA_DeleteOnClose);
+            notice->setAttribute(Qt::WA_QuitOnClose, false);
+        }
+        notice->setText(QCoreApplication::translate("HotSyncLog",
                                                     "The HotSync log is empty: no HotSync has "
                                                     "been recorded yet.\n\n%1")
                             .arg(QDir::toNativeSeparators(path)));
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        notice->show();
+        notice->raise();
+        notice->activateWindow();
         return;
     }
     // One log window: asking again brings it forward with the current text.

@@ -163,14 +163,6 @@ Alle Daten auf Ihrem %1 werden überschrieben!!</translation>
         <source>%1: Set as Default</source>
         <translation>%1: Als Standard</translation>
     </message>
-    <message>
-        <source>
-
-The rows above it were saved. The Advanced window has been loaded again with the conduits as they are now.</source>
-        <translation>
-
-Die Zeilen darüber wurden gespeichert. Das Fenster »Erweitert« wurde mit den Conduits neu geladen, wie sie jetzt sind.</translation>
-    </message>
 </context>
 <context>
     <name>FrmInfo</name>
@@ -227,6 +219,17 @@ Die Zeilen darüber wurden gespeichert. Das Fenster »Erweitert« wurde mit den 
     </message>
 </context>
 <context>
+    <name>RowConduits</name>
+    <message>
+        <source>
+
+Nothing was saved. The window now lists the conduits as they are, with your choices kept for those still installed: check them and press OK again.</source>
+        <translation>
+
+Es wurde nichts gespeichert. Das Fenster zeigt die Conduits jetzt so, wie sie sind, mit Ihrer Auswahl für die noch installierten: Prüfen Sie sie und drücken Sie erneut OK.</translation>
+    </message>
+</context>
+<context>
     <name>Simple</name>
     <message>
         <source>Zelvanta - Simple</source>
@@ -279,14 +282,6 @@ Die Zeilen darüber wurden gespeichert. Das Fenster »Erweitert« wurde mit den 
     <message>
         <source>Start with the &amp;desktop</source>
         <translation>Mit dem &amp;Desktop starten</translation>
-    </message>
-    <message>
-        <source>
-
-The rows before it were saved. The list has been loaded afresh with your choices kept; press OK again to save the rest.</source>
-        <translation>
-
-Die Zeilen davor wurden gespeichert. Die Liste wurde neu geladen, Ihre Auswahl ist erhalten; drücken Sie erneut OK, um den Rest zu speichern.</translation>
     </message>
 </context>
 <context>

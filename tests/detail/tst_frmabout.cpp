@@ -160,6 +160,48 @@ private Q_SLOTS:
         QApplication::setPalette(before);
     }
 
+    // Tab reaches both links, which show the focus; Enter or Space opens the focused one.
+    void linksByKeyboard_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QUrl>("url");
+        const QUrl home(QStringLiteral(ZELVANTA_HOME_PAGE));
+        const QUrl mail(QStringLiteral("mailto:" ZELVANTA_FEEDBACK_ADDRESS));
+        QTest::newRow("Enter on the home page") << 1 << int(Qt::Key_Return) << home;
+        QTest::newRow("Space on the home page") << 1 << int(Qt::Key_Space) << home;
+        QTest::newRow("keypad Enter on the e-mail") << 2 << int(Qt::Key_Enter) << mail;
+    }
+    void linksByKeyboard()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(QUrl, url);
+        FrmAbout* w = open();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("cmdOK")));
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* link = qobject_cast<forms::LinkLabel*>(QApplication::focusWidget());
+        QVERIFY(link);
+        // The focus shows: the link looks different with it than without.
+        QImage focused(link->size(), QImage::Format_ARGB32);
+        link->render(&focused);
+        QTest::keyClick(link, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(urls.opened, QList<QUrl>{url});
+        QVERIFY(forms::isLoaded(QStringLiteral("FrmAbout")));
+        control(QStringLiteral("cmdOK"))->setFocus();
+        QImage plain(link->size(), QImage::Format_ARGB32);
+        link->render(&plain);
+        QVERIFY(focused != plain);
+        // Esc still closes the window from a link.
+        link->setFocus();
+        QTest::keyClick(link, Qt::Key_Escape);
+        QVERIFY(!forms::isLoaded(QStringLiteral("FrmAbout")));
+    }
+
     void linksFinishTheirLines()
     {
         FrmAbout* w = open();
@@ -222,8 +264,6 @@ private Q_SLOTS:
         QTest::newRow("OK clicked") << "cmdOK" << 0;
         QTest::newRow("Enter on OK") << "cmdOK" << int(Qt::Key_Return);
         QTest::newRow("Esc on OK") << "cmdOK" << int(Qt::Key_Escape);
-        QTest::newRow("Enter on a link") << "Label1" << int(Qt::Key_Return);
-        QTest::newRow("keypad Enter on a link") << "Label3" << int(Qt::Key_Enter);
         QTest::newRow("Esc on the description") << "lblDescription" << int(Qt::Key_Escape);
         QTest::newRow("close box") << "" << -1;
     }

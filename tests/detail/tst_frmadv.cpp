@@ -300,43 +300,128 @@ private Q_SLOTS:
         QCOMPARE(forms::loadedWindows(), QStringList());
     }
 
-    void okAddressesEveryRowBeforeItsWrites()
+    void okChecksEveryRowBeforeAnyWrite()
     {
         open({{"memo", "", 0, -1}, {"date", "", 2, -1}});
         check(0)->setChecked(true);
         click(QStringLiteral("BtnOK"));
-        QCOMPARE(qt(lib.callTexts()),
-                 (QStringList{"CreatorIdAt(0)", "LoadConduit(&memo)", "WritePermanent(&memo, 0)",
-                              "WriteNextSync(&memo, 0)", "CreatorIdAt(1)", "LoadConduit(&date)",
-                              "WriteNextSync(&date, 2)"}));
+        QCOMPARE(
+            qt(lib.callTexts()),
+            (QStringList{"CreatorIdAt(0)", "CreatorIdAt(1)", "CreatorIdAt(0)", "LoadConduit(&memo)",
+                         "WritePermanent(&memo, 0)", "WriteNextSync(&memo, 0)", "CreatorIdAt(1)",
+                         "LoadConduit(&date)", "WriteNextSync(&date, 2)"}));
     }
 
-    void okStopsWhenTheConduitsChanged()
+    // Conduits removed or reordered meanwhile: nothing is written, the same window lists the
+    // conduits as they are, and the user's choices stay with their conduits.
+    void okWritesNothingWhenTheConduitsChanged_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("rowsAfter");
+        QTest::newRow("middle removed") << "remove" << QStringList{"MemoPad", "To Do"};
+        QTest::newRow("reordered") << "swap" << QStringList{"To Do", "Date Book", "MemoPad"};
+        QTest::newRow("all removed") << "clear" << QStringList{};
+    }
+    void okWritesNothingWhenTheConduitsChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, rowsAfter);
         FrmAdv* before = open({{"memo", "", 0, -1}, {"date", "", 0, -1}, {"todo", "", 0, -1}});
-        click(QStringLiteral("BtnNoth"));
-        // Meanwhile "date" is removed: row 1 now holds another conduit.
-        lib.conduits.erase(lib.conduits.begin() + 1);
+        combo(0)->setCurrentIndex(3); // memo: do nothing
+        check(0)->setChecked(true);
+        combo(2)->setCurrentIndex(1); // todo: desktop overwrites
+        if (change == QLatin1String("remove"))
+            lib.conduits.erase(lib.conduits.begin() + 1);
+        else if (change == QLatin1String("swap"))
+            std::swap(lib.conduits[0], lib.conduits[2]);
+        else
+            lib.conduits.clear();
         click(QStringLiteral("BtnOK"));
 
-        QCOMPARE(qt(lib.writeTexts()), QStringList{"WriteNextSync(&memo, 3)"});
+        QCOMPARE(qt(lib.writeTexts()), QStringList{});
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].contains(QStringLiteral("\"Date Book\" (date)")),
-                 qPrintable(messages[0]));
-        QVERIFY2(messages[0].contains(QStringLiteral("loaded again")), qPrintable(messages[0]));
+        const QString& m = messages[0];
+        // What happened, then what it means and what to do.
+        QVERIFY2(m.contains(QStringLiteral("changed while this window was open")), qPrintable(m));
+        QVERIFY2(m.indexOf(QStringLiteral("changed")) <
+                     m.indexOf(QStringLiteral("Nothing was saved")),
+                 qPrintable(m));
+        QVERIFY2(!m.contains(QStringLiteral("loaded again")), qPrintable(m));
 
-        // A fresh window shows the conduits as they are now.
-        FrmAdv* after = adv();
-        QVERIFY(after);
-        QVERIFY(after != before);
-        QVERIFY(after->isVisible());
-        QCOMPARE(after->conduitCount(), 2);
-        QCOMPARE(control<QLabel>(QStringLiteral("Label1_1"))->text(),
-                 QStringLiteral("To Do          "));
-        QCOMPARE(combo(0)->currentIndex(), 3);
-        QCOMPARE(combo(1)->currentIndex(), 0);
         flushUnloads();
-        QCOMPARE(forms::find(QStringLiteral("FrmAdv")), after);
+        QCOMPARE(adv(), before);
+        QVERIFY(before->isVisible());
+        QCOMPARE(before->conduitCount(), int(rowsAfter.size()));
+        for (int row = 0; row < rowsAfter.size(); ++row) {
+            const QString name = control<QLabel>(QStringLiteral("Label1_%1").arg(row))->text();
+            QCOMPARE(name.trimmed(), rowsAfter[row]);
+            if (name.startsWith(QStringLiteral("MemoPad"))) {
+                QCOMPARE(combo(row)->currentIndex(), 3);
+                QVERIFY(check(row)->isChecked());
+            } else if (name.startsWith(QStringLiteral("To Do"))) {
+                QCOMPARE(combo(row)->currentIndex(), 1);
+            }
+        }
+        if (rowsAfter.isEmpty()) {
+            QCOMPARE(control<QLabel>(QStringLiteral("Label1_0"))->text(), QString());
+            QCOMPARE(combo(0)->currentIndex(), -1);
+            QVERIFY(!combo(0)->isEnabled());
+            QVERIFY(!combo(1));
+        }
+        // OK again saves what the window shows now.
+        click(QStringLiteral("BtnOK"));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(int(lib.writeTexts().size()),
+                 int(rowsAfter.size()) + (rowsAfter.contains(QStringLiteral("MemoPad")) ? 1 : 0));
+    }
+
+    // Enter presses the focused button, or OK from a list or a box; Esc is Cancel.
+    void keys_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("writes");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("Enter on Cancel") << "BtnCancel" << int(Qt::Key_Return) << false << false;
+        QTest::newRow("Enter on Do Nothing") << "BtnNoth" << int(Qt::Key_Return) << false << true;
+        QTest::newRow("Enter on a list") << "Combo1_1" << int(Qt::Key_Return) << true << false;
+        QTest::newRow("Enter on a box") << "Check1_0" << int(Qt::Key_Enter) << true << false;
+        QTest::newRow("Esc on OK") << "BtnOK" << int(Qt::Key_Escape) << false << false;
+        QTest::newRow("Esc on a list") << "Combo1_0" << int(Qt::Key_Escape) << false << false;
+    }
+    void keys()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(bool, writes);
+        QFETCH(bool, stays);
+        open(numberedConduits(2));
+        auto* target = control<QWidget>(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(!lib.writeTexts().empty(), writes);
+        QCOMPARE(forms::isLoaded(QStringLiteral("FrmAdv")), stays);
+        QVERIFY(messages.isEmpty());
+    }
+
+    // The full name where the label has room for the start of the fitted one only.
+    void rowsCarryTheFullName()
+    {
+        open(
+            {{"upm1", "Upper Memo Conduit One", 0, -1}, {"upm2", "Upper Memo Conduit Two", 0, -1}});
+        for (int row = 0; row < 2; ++row) {
+            auto* label = control<forms::ClickLabel>(QStringLiteral("Label1_%1").arg(row));
+            QCOMPARE(label->text(), QStringLiteral("Upper Memo Cond"));
+            QVERIFY2(label->shownText().startsWith(QStringLiteral("Upper")),
+                     qPrintable(label->shownText()));
+        }
+        QCOMPARE(control<QLabel>(QStringLiteral("Label1_1"))->accessibleDescription(),
+                 QStringLiteral("Upper Memo Conduit Two"));
+        QVERIFY(control<QLabel>(QStringLiteral("Label1_0"))
+                    ->toolTip()
+                    .contains(QStringLiteral("Upper Memo Conduit One")));
+        QCOMPARE(combo(1)->accessibleDescription(), QStringLiteral("Upper Memo Conduit Two"));
     }
 
     void failedOkKeepsTheChoices()
@@ -410,13 +495,15 @@ private Q_SLOTS:
     void heights_data()
     {
         QTest::addColumn<int>("conduits");
-        QTest::addColumn<int>("outer"); // 0: the designed size
+        QTest::addColumn<int>("outer"); // 0: the designed size, -1: the screen's height
 
         QTest::newRow("none") << 0 << 0;
         QTest::newRow("11 keep the design") << 11 << 0;
         QTest::newRow("12") << 12 << 6920;
         QTest::newRow("13") << 13 << 7335;
-        QTest::newRow("20") << 20 << 10240;
+        QTest::newRow("16") << 16 << 8580;
+        QTest::newRow("40: the screen's height") << 40 << -1;
+        QTest::newRow("60: the screen's height") << 60 << -1;
     }
 
     void heights()
@@ -425,6 +512,9 @@ private Q_SLOTS:
         QFETCH(int, outer);
 
         FrmAdv* w = open(numberedConduits(conduits));
+        QCOMPARE(w->rowsScroll(), outer < 0);
+        if (outer < 0)
+            outer = w->availableOuterHeightTwips();
         if (outer == 0) {
             QCOMPARE(w->clientHeightTwips(), 5970);
             outer = w->outerHeightTwips();
@@ -442,6 +532,21 @@ private Q_SLOTS:
         // Nothing else moves.
         QCOMPARE(forms::designed(control<QWidget>(QStringLiteral("BtnCancel"))).top, 5400);
         QCOMPARE(forms::designed(control<QWidget>(QStringLiteral("lblActions"))).top, 960);
+        if (!w->rowsScroll())
+            return;
+        // The rows scroll between the headings and the warning, beside the buttons.
+        auto* area = control<QWidget>(QStringLiteral("rowsScroll"));
+        for (const char* name :
+             {"BtnOK", "Label4", "Label2", "BtnCancel", "lblActions", "BtnInfo"}) {
+            QWidget* c = control<QWidget>(QLatin1String(name));
+            QVERIFY2(!area->geometry().intersects(c->geometry()), name);
+            QVERIFY2(w->rect().contains(c->geometry()), name);
+        }
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QComboBox* last = combo(conduits - 1);
+        last->setFocus();
+        QVERIFY(area->geometry().contains(QRect(last->mapTo(w, QPoint(0, 0)), last->size())));
     }
 
     void panelsAndButtonsInFront()

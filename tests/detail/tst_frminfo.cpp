@@ -193,13 +193,14 @@ private Q_SLOTS:
     void heights_data()
     {
         QTest::addColumn<int>("conduits");
-        QTest::addColumn<int>("outer"); // 0: the designed size
+        QTest::addColumn<int>("outer"); // 0: the designed size, -1: the screen's height
 
         QTest::newRow("none") << 0 << 0;
         QTest::newRow("one") << 1 << 0;
         QTest::newRow("two") << 2 << 2365;
         QTest::newRow("three") << 3 << 2720;
         QTest::newRow("six") << 6 << 3785;
+        QTest::newRow("60: the screen's height") << 60 << -1;
     }
 
     void heights()
@@ -208,6 +209,9 @@ private Q_SLOTS:
         QFETCH(int, outer);
 
         FrmInfo* w = open(numberedConduits(conduits));
+        QCOMPARE(w->rowsScroll(), outer < 0);
+        if (outer < 0)
+            outer = w->availableOuterHeightTwips();
         if (outer == 0) {
             QCOMPARE(w->clientHeightTwips(), 1290);
             outer = w->outerHeightTwips();
@@ -223,6 +227,51 @@ private Q_SLOTS:
         }
         QCOMPARE(forms::designed(control(QStringLiteral("btnAbout"))).left, 3840);
         QCOMPARE(forms::designed(control(QStringLiteral("btnOK"))).left, 4800);
+        if (!w->rowsScroll())
+            return;
+        // The headings and the buttons stay in view; the rows scroll between them.
+        QWidget* area = control(QStringLiteral("rowsScroll"));
+        for (const char* name : {"btnOK", "btnAbout", "Label2", "Label3"}) {
+            QWidget* c = control(QLatin1String(name));
+            QVERIFY2(!area->geometry().intersects(c->geometry()), name);
+            QVERIFY2(w->rect().contains(c->geometry()), name);
+        }
+        QVERIFY(area->geometry().height() > 0);
+    }
+
+    // Esc is OK; Enter too, from anywhere but About.
+    void keys_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("loadedAfter");
+        QTest::newRow("Esc") << "btnAbout" << int(Qt::Key_Escape) << "";
+        QTest::newRow("Enter on OK") << "btnOK" << int(Qt::Key_Return) << "";
+        QTest::newRow("Enter on About") << "btnAbout" << int(Qt::Key_Return) << "FrmAbout FrmInfo";
+    }
+    void keys()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, loadedAfter);
+        open(numberedConduits(1));
+        QWidget* target = control(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(forms::loadedWindows().join(u' '), loadedAfter);
+    }
+
+    // Read aloud, a row is one conduit with its two actions; its name tells it apart.
+    void rowsReadAsOneConduit()
+    {
+        open({{"upm1", "Upper Memo Conduit One", 0, 1}});
+        QCOMPARE(control(QStringLiteral("LblCndtName_0"))->accessibleName(),
+                 QStringLiteral("Upper Memo Cond: Permanent Synchronize, Next Synchronization PC "
+                                "overwrite handheld"));
+        QCOMPARE(control(QStringLiteral("LblCndtName_0"))->accessibleDescription(),
+                 QStringLiteral("Upper Memo Conduit One"));
+        QCOMPARE(control(QStringLiteral("LblTempActn_0"))->accessibleName(),
+                 QStringLiteral("Upper Memo Cond, Next Synchronization: PC overwrite handheld"));
     }
 
     void okAndCloseBoxUnload_data()

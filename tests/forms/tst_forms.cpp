@@ -1,10 +1,14 @@
 #include "controls.h"
+#include "errors.h"
 #include "form.h"
 #include "windows.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using forms::CheckState;
 
@@ -131,23 +135,149 @@ private Q_SLOTS:
         QCOMPARE(forms::show(QStringLiteral("Nothing")), nullptr);
     }
 
-    void enterPressesTheDefaultButton()
+    // As in a dialog: the focused button takes Enter, the default one takes it from anything
+    // else; Esc presses the cancel button.
+    void keysPressTheRightButton_data()
     {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressed"); // empty: none
+        QTest::newRow("Enter on the default button") << "ok" << int(Qt::Key_Return) << "ok";
+        QTest::newRow("Enter on Cancel") << "cancel" << int(Qt::Key_Return) << "cancel";
+        QTest::newRow("keypad Enter on another button") << "other" << int(Qt::Key_Enter) << "other";
+        QTest::newRow("Enter on a tick box") << "box" << int(Qt::Key_Return) << "ok";
+        QTest::newRow("Esc on another button") << "other" << int(Qt::Key_Escape) << "cancel";
+        QTest::newRow("Esc on a tick box") << "box" << int(Qt::Key_Escape) << "cancel";
+        QTest::newRow("Space on another button") << "other" << int(Qt::Key_Space) << "other";
+    }
+    void keysPressTheRightButton()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, pressed);
         forms::Form form(QStringLiteral("F"), {0, 0, 3000, 2000});
-        auto* other = new forms::Button(QStringLiteral("&Other"), &form);
-        auto* ok = new forms::Button(QStringLiteral("&Ok"), &form);
-        other->setAutoDefault(false);
-        ok->setDefault(true);
-        QSignalSpy clicked(ok, &QPushButton::clicked);
-        QSignalSpy otherClicked(other, &QPushButton::clicked);
+        auto* box = new forms::TickBox(&form);
+        box->setObjectName(QStringLiteral("box"));
+        QStringList clicks;
+        for (const char* name : {"other", "cancel", "ok"}) {
+            auto* b = new forms::Button(QLatin1String(name), &form);
+            b->setObjectName(QLatin1String(name));
+            connect(b, &QPushButton::clicked, this, [&clicks, name] { clicks << name; });
+        }
+        form.findChild<QPushButton*>(QStringLiteral("ok"))->setDefault(true);
+        form.setCancelButton(form.findChild<QPushButton*>(QStringLiteral("cancel")));
         form.show();
-        other->setFocus();
-        QTest::keyClick(&form, Qt::Key_Return);
-        QTest::keyClick(other, Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(clicked.count(), 2);
-        QCOMPARE(otherClicked.count(), 0);
-        QTest::keyClick(&form, Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(clicked.count(), 2);
+        QWidget* target = form.findChild<QWidget*>(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(clicks, pressed.isEmpty() ? QStringList() : QStringList{pressed});
+        // With a modifier, Enter presses nothing.
+        clicks.clear();
+        QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(clicks, QStringList());
+    }
+
+    // Shown by name or brought forward directly, a minimized window comes back.
+    void minimizedWindowComesBack_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("by name") << true;
+        QTest::newRow("brought forward") << false;
+    }
+    void minimizedWindowComesBack()
+    {
+        QFETCH(bool, byName);
+        forms::registerWindow(QStringLiteral("F"), [] {
+            return new forms::Form(QStringLiteral("F"), {0, 0, 3000, 2000});
+        });
+        QWidget* w = forms::show(QStringLiteral("F"));
+        w->showMinimized();
+        QVERIFY(w->isMinimized());
+        if (byName)
+            QCOMPARE(forms::show(QStringLiteral("F")), w);
+        else
+            forms::bringForward(w);
+        QVERIFY(!w->isMinimized());
+        QVERIFY(w->isVisible());
+    }
+
+    // A text wider than its label shows its start, whatever the alignment.
+    void longTextShowsItsStart_data()
+    {
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        const QString longName = QStringLiteral("Upper Memo Cond");
+        QTest::newRow("centred, too long") << int(Qt::AlignCenter) << longName << true;
+        QTest::newRow("right-aligned, too long") << int(Qt::AlignRight) << longName << true;
+        QTest::newRow("left, too long") << int(Qt::AlignLeft) << longName << true;
+        QTest::newRow("fits") << int(Qt::AlignCenter) << QStringLiteral("To Do") << false;
+        // Only the trailing spaces of a fitted name are too much: they go, the name stays whole.
+        QTest::newRow("padding too wide")
+            << int(Qt::AlignRight) << QStringLiteral("Memo           ") << true;
+    }
+    void longTextShowsItsStart()
+    {
+        QFETCH(int, alignment);
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        QWidget parent;
+        auto* label = new forms::ClickLabel(&parent);
+        label->setAlignment(Qt::Alignment(alignment));
+        label->setText(text);
+        label->resize(QFontMetrics(label->font()).horizontalAdvance(QStringLiteral("Upper Me")),
+                      20);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        const QString shown = label->shownText();
+        QCOMPARE(label->text(), text);
+        if (!cut) {
+            QCOMPARE(shown, text);
+            return;
+        }
+        QVERIFY2(shown != text, qPrintable(shown));
+        QVERIFY2(text.startsWith(shown.chopped(1).trimmed()) || text.trimmed() == shown,
+                 qPrintable(shown));
+        QVERIFY2(shown.startsWith(text.left(2)), qPrintable(shown));
+        // Painting draws the start too.
+        QImage image(label->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        label->render(&image);
+        bool inkAtLeft = false;
+        for (int y = 0; y < image.height() && !inkAtLeft; ++y) {
+            for (int x = 0; x < 4 && !inkAtLeft; ++x)
+                inkAtLeft = qGray(image.pixel(x, y)) < 128;
+        }
+        QVERIFY(inkAtLeft);
+    }
+
+    // A message waits for its answer but blocks only the window it is about; a message of its
+    // own blocks nothing, so the tray icon stays in use.
+    void messagesBlockOnlyTheirWindow_data()
+    {
+        QTest::addColumn<bool>("withParent");
+        QTest::addColumn<int>("modality");
+        QTest::newRow("about a window") << true << int(Qt::WindowModal);
+        QTest::newRow("of its own") << false << int(Qt::NonModal);
+    }
+    void messagesBlockOnlyTheirWindow()
+    {
+        QFETCH(bool, withParent);
+        QFETCH(int, modality);
+        QWidget parent;
+        parent.show();
+        int seen = -1;
+        QTimer::singleShot(0, [&seen] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    seen = int(box->windowModality());
+                    box->accept();
+                }
+            }
+        });
+        forms::showError(withParent ? &parent : nullptr, QStringLiteral("<b>plain</b>"));
+        QCOMPARE(seen, modality);
     }
 
     void outerHeightIncludesTheFrame()

@@ -73,21 +73,35 @@ private Q_SLOTS:
         view->close();
     }
 
-    void saysWhenTheLogIsEmpty()
+    // The notice blocks nothing: the call returns with it up, and the tray stays in use.
+    void saysWhenTheLogIsEmptyWithoutBlocking()
     {
         QFile::remove(log());
         PalmCntlLibrary library(config());
         library.setLogPresenter(presentLog);
-        QString said;
-        QTimer::singleShot(0, [&said] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                said = box->text();
-                box->accept();
+        auto notice = [] {
+            QMessageBox* found = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    found = box;
             }
+            return found;
+        };
+        // A modal notice would hold the call until it is dismissed: dismiss it, so the test ends.
+        QTimer::singleShot(0, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
         });
         showLog(library);
-        QVERIFY2(said.contains(QStringLiteral("empty")), qPrintable(said));
+        QMessageBox* box = notice();
+        QVERIFY(box);
+        QCOMPARE(box->windowModality(), Qt::NonModal);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY2(box->text().contains(QStringLiteral("empty")), qPrintable(box->text()));
         QVERIFY(!logWindow());
+        showLog(library); // asked again: the same notice
+        QCOMPARE(notice(), box);
+        box->close();
     }
 
     void failuresNameTheFile()

@@ -239,9 +239,12 @@ private Q_SLOTS:
 
         QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
         QCOMPARE(lib.writeTexts(), writes);
-        // Every row is addressed again by index before it is written.
-        QCOMPARE(lib.callTexts().at(0), std::string("CreatorIdAt(0)"));
-        QCOMPARE(lib.callTexts().at(1), std::string("LoadConduit(&aaaa)"));
+        // Every row's conduit is checked before anything is written, then each row is
+        // addressed again by index before it is written.
+        const auto calls = lib.callTexts();
+        QCOMPARE(std::vector<std::string>(calls.begin(), calls.begin() + 5),
+                 texts({"CreatorIdAt(0)", "CreatorIdAt(1)", "CreatorIdAt(2)", "CreatorIdAt(0)",
+                        "LoadConduit(&aaaa)"}));
         QVERIFY(!s->isVisible());
         QCOMPARE(forms::loadedWindows(), QStringList{QStringLiteral("Simple")});
         QCOMPARE(check(s, 0)->state(), CheckState::Checked);
@@ -535,24 +538,20 @@ private Q_SLOTS:
         QVERIFY(!forms::isLoaded(QStringLiteral("Simple")));
     }
 
-    // The HotSync side removed or reordered conduits while the window was open.
-    void okStopsWhenRosterChanged_data()
+    // The HotSync side removed or reordered conduits while the window was open: nothing is
+    // written, and the list is shown as it is now with the user's choices kept by conduit.
+    void okWritesNothingWhenRosterChanged_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::addColumn<std::vector<std::string>>("writes");
         QTest::addColumn<QStringList>("rowsAfter");
-        QTest::newRow("middle removed")
-            << "remove bbbb" << texts({"WriteNextSync(&aaaa, 3)"}) << QStringList{"aaaa", "cccc"};
-        QTest::newRow("last removed")
-            << "remove cccc" << texts({"WriteNextSync(&aaaa, 3)", "WriteNextSync(&bbbb, 0)"})
-            << QStringList{"aaaa", "bbbb"};
-        QTest::newRow("reordered")
-            << "swap" << std::vector<std::string>{} << QStringList{"cccc", "bbbb", "aaaa"};
+        QTest::newRow("middle removed") << "remove bbbb" << QStringList{"aaaa", "cccc"};
+        QTest::newRow("last removed") << "remove cccc" << QStringList{"aaaa", "bbbb"};
+        QTest::newRow("reordered") << "swap" << QStringList{"cccc", "bbbb", "aaaa"};
+        QTest::newRow("all removed") << "remove all" << QStringList{};
     }
-    void okStopsWhenRosterChanged()
+    void okWritesNothingWhenRosterChanged()
     {
         QFETCH(QString, change);
-        QFETCH(std::vector<std::string>, writes);
         QFETCH(QStringList, rowsAfter);
         lib.conduits = {{"aaaa", "aaaa", 0, -1}, {"bbbb", "bbbb", 0, -1}, {"cccc", "cccc", 0, -1}};
         Simple* s = load();
@@ -562,15 +561,21 @@ private Q_SLOTS:
             std::swap(lib.conduits[0], lib.conduits[2]);
         else
             std::erase_if(lib.conduits, [&](const ScriptedConduit& c) {
-                return QString::fromStdString(c.creator) == change.mid(7);
+                return change == QLatin1String("remove all") ||
+                       QString::fromStdString(c.creator) == change.mid(7);
             });
         lib.clearCalls();
 
         QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
-        QCOMPARE(lib.writeTexts(), writes);
+        QCOMPARE(lib.writeTexts(), std::vector<std::string>{});
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages.front().contains(QStringLiteral("changed")),
-                 qPrintable(messages.front()));
+        // What happened, then what it means and what to do.
+        const QString& m = messages.front();
+        QVERIFY2(m.contains(QStringLiteral("changed")), qPrintable(m));
+        QVERIFY2(m.indexOf(QStringLiteral("changed")) <
+                     m.indexOf(QStringLiteral("Nothing was saved")),
+                 qPrintable(m));
+        QVERIFY2(m.contains(QStringLiteral("press OK again")), qPrintable(m));
         QVERIFY(s->isVisible());
         QStringList rows;
         for (int i = 0; i < s->conduitCount(); ++i)
@@ -578,7 +583,145 @@ private Q_SLOTS:
         QCOMPARE(rows, rowsAfter);
         // The user's choice stays with its conduit.
         const int a = int(rowsAfter.indexOf(QStringLiteral("aaaa")));
-        QCOMPARE(check(s, a)->state(), CheckState::Unchecked);
+        if (a >= 0)
+            QCOMPARE(check(s, a)->state(), CheckState::Unchecked);
+        if (rowsAfter.isEmpty()) {
+            // No conduit left: the designed row stands empty and out of use; OK ends quietly.
+            QCOMPARE(label(s, 0)->text(), QString());
+            QVERIFY(!check(s, 0)->isEnabled());
+            QVERIFY(!check(s, 1));
+            QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(!s->isVisible());
+        }
+    }
+
+    // Enter presses the focused button, or OK from anything else; Esc hides like the close box.
+    void keys_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("writes");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("opened"); // a detail window it loads, if any
+        QTest::newRow("Enter on Advanced")
+            << "btnAdv" << int(Qt::Key_Return) << false << false << "FrmAdv";
+        QTest::newRow("Enter on Clear all")
+            << "btnClearAll" << int(Qt::Key_Return) << false << true << "";
+        QTest::newRow("Enter on About")
+            << "btnAbout" << int(Qt::Key_Return) << false << true << "FrmAbout";
+        QTest::newRow("Enter on a tick box")
+            << "Check1_1" << int(Qt::Key_Return) << true << false << "";
+        QTest::newRow("Enter on OK") << "btnOK" << int(Qt::Key_Enter) << true << false << "";
+        QTest::newRow("Esc") << "btnInfo" << int(Qt::Key_Escape) << false << false << "";
+    }
+    void keys()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(bool, writes);
+        QFETCH(bool, shown);
+        QFETCH(QString, opened);
+        if (!QSystemTrayIcon::isSystemTrayAvailable() && key == Qt::Key_Escape)
+            QSKIP("without a notification area Esc keeps the window");
+        lib.conduits = numberedConduits(2);
+        registerDetailStandIns();
+        Simple* s = load();
+        s->show();
+        lib.clearCalls();
+        QWidget* target = s->findChild<QWidget*>(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(!lib.writeTexts().empty(), writes);
+        QCOMPARE(s->isVisible(), shown);
+        QCOMPARE(forms::isLoaded(QStringLiteral("Simple")), true);
+        for (const char* name : {"FrmAdv", "FrmInfo", "FrmAbout"})
+            QCOMPARE(forms::isLoaded(QLatin1String(name)), opened == QLatin1String(name));
+    }
+
+    // A double-click, "&Simple" and a second start all bring a minimized window back.
+    void showingRestoresAMinimizedWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("double-click") << "double-click";
+        QTest::newRow("menu") << "mnuSimple";
+    }
+    void showingRestoresAMinimizedWindow()
+    {
+        QFETCH(QString, how);
+        lib.conduits = numberedConduits(2);
+        Simple* s = load();
+        s->showMinimized();
+        QVERIFY(s->isMinimized());
+        if (how == QLatin1String("double-click"))
+            s->trayMessage(TrayDec::WM_LBUTTONDBLCLK);
+        else
+            s->trayMenu()->findChild<QAction*>(how)->trigger();
+        QVERIFY(!s->isMinimized());
+        QVERIFY(s->isVisible());
+    }
+
+    // Two conduits alike in their first 15 characters can be told apart.
+    void rowsCarryTheFullName()
+    {
+        lib.conduits = {{"upm1", "Upper Memo Conduit One", 0, -1},
+                        {"upm2", "Upper Memo Conduit Two", 0, -1}};
+        Simple* s = load();
+        s->show();
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(label(s, i)->text(), QStringLiteral("Upper Memo Cond"));
+            QVERIFY2(label(s, i)->shownText().startsWith(QStringLiteral("Upper")),
+                     qPrintable(label(s, i)->shownText()));
+        }
+        QCOMPARE(label(s, 0)->accessibleDescription(), QStringLiteral("Upper Memo Conduit One"));
+        QCOMPARE(label(s, 1)->accessibleDescription(), QStringLiteral("Upper Memo Conduit Two"));
+        QVERIFY(label(s, 1)->toolTip().contains(QStringLiteral("Upper Memo Conduit Two")));
+        QCOMPARE(check(s, 1)->accessibleDescription(), QStringLiteral("Upper Memo Conduit Two"));
+    }
+
+    // Past the screen's height the window takes what there is and its rows scroll; below it
+    // nothing changes.
+    void longListsFitTheScreen_data()
+    {
+        QTest::addColumn<int>("conduits");
+        QTest::newRow("12: fitted") << 12;
+        QTest::newRow("40: scrolls") << 40;
+        QTest::newRow("60: scrolls") << 60;
+    }
+    void longListsFitTheScreen()
+    {
+        QFETCH(int, conduits);
+        lib.conduits = numberedConduits(conduits);
+        Simple* s = load();
+        s->show();
+        const int fitted = 150 + (conduits - 1) * 355 + 255 + 1250;
+        const bool scrolls = fitted > s->availableOuterHeightTwips();
+        QCOMPARE(s->rowsScroll(), scrolls);
+        QCOMPARE(s->outerHeightTwips(), scrolls ? s->availableOuterHeightTwips() : fitted);
+        // OK keeps its place above the bottom edge, inside the window.
+        auto* ok = child(s, "btnOK");
+        QCOMPARE(forms::designed(ok).top, s->outerHeightTwips() - 875);
+        QVERIFY(s->rect().contains(ok->geometry()));
+        for (const char* name : {"btnClearAll", "btnFillAll", "btnInfo", "btnAdv", "btnAbout"})
+            QVERIFY(s->rect().contains(child(s, name)->geometry()));
+        if (!scrolls)
+            return;
+        auto* area = s->findChild<QWidget*>(QStringLiteral("rowsScroll"));
+        QVERIFY(!area->geometry().intersects(ok->geometry()));
+        QVERIFY(!area->geometry().intersects(child(s, "btnClearAll")->geometry()));
+        // The last row comes into view when the keyboard reaches it.
+        s->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        forms::TickBox* last = check(s, conduits - 1);
+        const auto inView = [s, area, last] {
+            return area->geometry().contains(QRect(last->mapTo(s, QPoint(0, 0)), last->size()));
+        };
+        QVERIFY(!inView());
+        last->setFocus();
+        QVERIFY(inView());
+        QTest::keyClick(last, Qt::Key_Space);
+        QCOMPARE(last->state(), CheckState::Unchecked);
     }
 };
 

@@ -184,20 +184,29 @@ void TestRoster::addressKnownConduit_data()
     QTest::addColumn<QStringList>("installed"); // creators now in the library, in index order
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<bool>("libraryFails"); // CreatorIdAt fails for a reason of its own
-    QTest::addColumn<QString>("outcome");   // "ok", "changed" or "failure"
+    QTest::addColumn<QString>("failing"); // calls that fail for a reason of their own
+    QTest::addColumn<QString>("outcome"); // "ok", "changed" or "failure"
     QTest::addColumn<QStringList>("calls");
 
     const QStringList shown{"date", "addr", "memo"};
-    QTest::newRow("same conduit") << shown << 1 << "addr" << false << "ok"
-                                  << QStringList{"CreatorIdAt(1)", "LoadConduit(&addr)"};
-    QTest::newRow("reordered") << QStringList{"date", "memo", "addr"} << 1 << "addr" << false
+    QTest::newRow("same conduit") << shown << 1 << "addr"
+                                  << ""
+                                  << "ok" << QStringList{"CreatorIdAt(1)", "LoadConduit(&addr)"};
+    QTest::newRow("reordered") << QStringList{"date", "memo", "addr"} << 1 << "addr"
+                               << ""
                                << "changed" << QStringList{"CreatorIdAt(1)"};
-    QTest::newRow("last removed") << QStringList{"date", "addr"} << 2 << "memo" << false
+    QTest::newRow("last removed") << QStringList{"date", "addr"} << 2 << "memo"
+                                  << ""
                                   << "changed" << QStringList{"CreatorIdAt(2)", "ConduitCount()"};
     QTest::newRow("library failure passes through")
-        << shown << 1 << "addr" << true << "failure"
-        << QStringList{"CreatorIdAt(1)", "ConduitCount()"};
+        << shown << 1 << "addr"
+        << "CreatorIdAt"
+        << "failure" << QStringList{"CreatorIdAt(1)", "ConduitCount()"};
+    // An unreadable file fails the count as well: the user hears of the call that failed first.
+    QTest::newRow("count unreadable too")
+        << shown << 1 << "addr"
+        << "CreatorIdAt ConduitCount"
+        << "failure" << QStringList{"CreatorIdAt(1)", "ConduitCount()"};
 }
 
 void TestRoster::addressKnownConduit()
@@ -205,7 +214,7 @@ void TestRoster::addressKnownConduit()
     QFETCH(QStringList, installed);
     QFETCH(int, index);
     QFETCH(QString, expected);
-    QFETCH(bool, libraryFails);
+    QFETCH(QString, failing);
     QFETCH(QString, outcome);
     QFETCH(QStringList, calls);
 
@@ -213,23 +222,31 @@ void TestRoster::addressKnownConduit()
     for (const QString& c : installed)
         conduits.push_back({c.toStdString(), "Conduit " + c.toStdString()});
     RecordingLibrary library(conduits);
-    if (libraryFails) {
-        library.failWhen = [](const RecordedCall& c) {
-            return c.dispId == dispid::ConduitManagerCreatorId;
-        };
-    }
+    library.failWhen = [failing](const RecordedCall& c) {
+        return (c.dispId == dispid::ConduitManagerCreatorId && failing.contains("CreatorIdAt")) ||
+               (c.dispId == dispid::ConduitManagerCount && failing.contains("ConduitCount"));
+    };
     auto lib = LibraryObjects::create(library);
     const std::int32_t expectedId = packCreatorId(expected.toStdString());
+    RowConduits rows;
+    for (int i = 0; i <= index; ++i) {
+        ConduitRow row;
+        row.creatorId = i == index ? expectedId : packCreatorId("xxxx");
+        row.displayName = "Shown Name     ";
+        rows.add(row);
+    }
 
     QString error;
+    QString summary;
     bool changed = false;
     try {
-        QCOMPARE(AddressKnownConduit(lib, index, expectedId, "Shown Name     "), expectedId);
+        QCOMPARE(rows.address(lib, index), expectedId);
     } catch (const RosterChangedError& e) {
         changed = true;
         error = QString::fromStdString(e.what());
     } catch (const HotSyncError& e) {
         error = QString::fromStdString(e.what());
+        summary = QString::fromStdString(e.summary());
     }
 
     QCOMPARE(toQt(library.callTexts()), calls);
@@ -241,7 +258,8 @@ void TestRoster::addressKnownConduit()
         QVERIFY2(error.contains("\"Shown Name\" (" + expected + ")"), qPrintable(error));
     } else {
         QVERIFY(!changed);
-        QVERIFY2(error.contains("scripted failure"), qPrintable(error));
+        QVERIFY2(error.contains("scripted failure in CreatorIdAt(1)"), qPrintable(error));
+        QCOMPARE(summary, "Zelvanta could not read the list of installed conduits.");
     }
 }
 

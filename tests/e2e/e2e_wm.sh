@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The real Zelvanta under a window manager (openbox) beside trayer: a minimized quick window
+# comes back from the tray, the menu and a second start; heights measured from the outer edge
+# follow the frame the window manager draws; long lists fit the screen (screenshots of the
+# 60-conduit windows).
+# Usage: e2e_wm.sh ZELVANTA HOTSYNCCTL SCREENS_DIR
+set -euo pipefail
+
+[ $# -eq 3 ] || {
+  echo "usage: $0 ZELVANTA HOTSYNCCTL SCREENS_DIR" >&2
+  exit 2
+}
+zelvanta=$1
+hotsyncctl=$2
+screens=$3
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=desktop.sh
+. "$here/desktop.sh"
+
+missing=$(desk_missing_tools)
+command -v openbox >/dev/null 2>&1 || missing+="openbox "
+if [ -n "$missing" ]; then
+  echo "SKIPPED: the window-manager test needs $missing(scripts/test installs them)"
+  exit 77
+fi
+
+desk_init
+mkdir -p "$screens"
+
+expect() {
+  local what=$1
+  shift
+  "$@" >/dev/null || desk_fail "expected $what"
+}
+
+# openbox with its stock configuration; ready once it owns the EWMH check window.
+start_openbox() {
+  openbox --sm-disable >"$DESK_TMP/openbox.log" 2>&1 &
+  DESK_PIDS+=($!)
+  desk_wait 10 "openbox to manage the screen" wm_ready
+}
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+# Iconified by the window manager: its frame is unmapped and the state says hidden.
+minimized() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
+restored() { ! minimized "$1" && desk_viewable "$1"; }
+minimize() {
+  xdotool windowminimize "$1"
+  desk_wait 5 "window $1 minimized" minimized "$1"
+}
+
+# The frame the window manager draws: "LEFT RIGHT TOP BOTTOM" in pixels.
+frame_of() { xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,; }
+# Outer height in twips at 96 DPI: the client area plus the frame's top and bottom.
+outer_twips() {
+  local f
+  read -r -a f <<<"$(frame_of "$1")"
+  echo $(((f[2] + f[3] + $(desk_info "$1" Height)) * 15))
+}
+# Within one pixel of the designed outer height.
+outer_is() { local t; t=$(outer_twips "$1") && ((t > $2 - 15 && t < $2 + 15)); }
+
+# The window lies wholly inside the screen, frame included.
+on_screen() {
+  local f x y
+  read -r -a f <<<"$(frame_of "$1")"
+  x=$(desk_info "$1" 'Absolute upper-left X')
+  y=$(desk_info "$1" 'Absolute upper-left Y')
+  ((y - f[2] >= 0 && y + $(desk_info "$1" Height) + f[3] <= 800 && x - f[0] >= 0 &&
+    x + $(desk_info "$1" Width) + f[1] <= 1280))
+}
+
+add_conduits() {
+  local i
+  for ((i = $1; i < $2; i++)); do
+    "$hotsyncctl" add "$(printf 'x%03d' "$i")" "$(printf 'Extra Conduit Number %d' "$i")"
+  done
+}
+
+desk_step "Virtual display, trayer and openbox"
+desk_start_display
+start_openbox
+desk_start_tray
+# Twelve conduits: the default eight and four more.
+add_conduits 0 4
+desk_start_app "$zelvanta"
+
+desk_step "A minimized quick window comes back by double-click, the menu and a second start"
+desk_double_click_icon
+desk_wait_window "Zelvanta - Simple"
+simple=$DESK_WIN
+desk_pointer_away
+minimize "$simple"
+desk_double_click_icon
+desk_wait 5 "the double-click to restore the quick window" restored "$simple"
+minimize "$simple"
+desk_menu_item s "Zelvanta - Simple"
+desk_wait 5 "the menu's Simple to restore the quick window" restored "$simple"
+minimize "$simple"
+second_status=0
+timeout 20 "$zelvanta" >>"$DESK_TMP/second.log" 2>&1 || second_status=$?
+expect "the second start to end with status 0 (got $second_status)" [ "$second_status" -eq 0 ]
+desk_wait 5 "the second start to restore the quick window" restored "$simple"
+
+desk_step "Esc hides the quick window and writes nothing"
+before=$("$hotsyncctl" list)
+desk_focus "$simple"
+xdotool key Escape
+desk_wait_closed "Zelvanta - Simple"
+expect "nothing written by Esc" [ "$("$hotsyncctl" list)" = "$before" ]
+
+desk_step "Outer heights follow openbox's frame: Advanced with 12 conduits is 6920 twips"
+desk_menu_item a "Zelvanta - Advanced"
+adv=$DESK_WIN
+desk_note "frame $(frame_of "$adv"), client $(desk_info "$adv" Height) px"
+desk_wait 5 "an outer height of 6920 twips (got $(outer_twips "$adv"))" outer_is "$adv" 6920
+desk_focus "$adv"
+xdotool key Escape
+desk_wait_closed "Zelvanta - Advanced"
+expect "nothing written by Esc in the Advanced window" [ "$("$hotsyncctl" list)" = "$before" ]
+
+desk_step "Sixty conduits: every window fits the screen and its rows scroll"
+desk_exit_through_menu
+add_conduits 4 52
+desk_start_app "$zelvanta"
+desk_menu_item s "Zelvanta - Simple"
+simple=$DESK_WIN
+desk_pointer_away
+desk_wait 5 "the quick window inside the screen" on_screen "$simple"
+desk_shot_window "$simple" "$screens/simple-60.png"
+desk_menu_item a "Zelvanta - Advanced"
+adv=$DESK_WIN
+desk_pointer_away
+desk_wait 5 "the Advanced window inside the screen" on_screen "$adv"
+desk_shot_window "$adv" "$screens/advanced-60.png"
+xdotool key alt+c
+desk_wait_closed "Zelvanta - Advanced"
+desk_menu_item i "Information"
+info=$DESK_WIN
+desk_pointer_away
+desk_wait 5 "the Information window inside the screen" on_screen "$info"
+desk_shot_window "$info" "$screens/information-60.png"
+xdotool key Escape
+desk_wait_closed "Information"
+desk_exit_through_menu
+expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+
+elapsed=$(($(desk_now_ms) - DESK_T0))
+desk_step "Passed in $((elapsed / 1000)).$((elapsed % 1000 / 100)) s; screenshots in $screens"
