@@ -246,6 +246,7 @@ void FrmAdv::reloadRows()
     Combo1.truncate();
     Check1.truncate();
     Label1[0]->clear();
+    forms::nameRow(Label1[0], {}, {});
     Combo1[0]->setCurrentIndex(-1);
     Check1[0]->setChecked(false);
     loadRows();

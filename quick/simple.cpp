@@ -254,6 +254,7 @@ void Simple::reloadRows(bool keepChoices)
     Label1.truncate();
     Check1.truncate();
     Label1[0]->clear();
+    forms::nameRow(Label1[0], {}, {});
     Check1[0]->setState(CheckState::Unchecked);
     // Only the start-up load stores anything by itself; a refresh or OK never writes more.
     loadRows(false);

@@ -98,7 +98,9 @@ const char* failureSentence(std::string_view operation)
         return "Zelvanta could not save a conduit's permanent setting.";
     if (operation == "WriteNextSync")
         return "Zelvanta could not save a conduit's setting for the next HotSync.";
-    return "Zelvanta could not show the HotSync log.";
+    if (operation == "ShowLog")
+        return "Zelvanta could not show the HotSync log.";
+    return "Zelvanta could not reach the HotSync software.";
 }
 
 Value invoke(Dispatch& d, const char* operation, std::int32_t id, CallKind kind, Args& args)

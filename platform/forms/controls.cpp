@@ -268,9 +268,11 @@ void nameRow(QWidget* control, const std::string& shownName, const std::string& 
     const QString full = QString::fromStdString(fullName);
     control->setAccessibleName(QString::fromStdString(shownName).trimmed());
     control->setAccessibleDescription(full);
-    // Escaped, so that a name is never read as markup.
+    // Escaped, so that a name is never read as markup; no name, no tip.
     control->setToolTip(
-        QStringLiteral("<p style='white-space:pre'>%1</p>").arg(full.toHtmlEscaped()));
+        full.isEmpty()
+            ? QString()
+            : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(full.toHtmlEscaped()));
 }
 
 void setTabOrder(const QList<QWidget*>& order)

@@ -105,7 +105,8 @@ T* make(QWidget* parent, const char* name, const TwipsRect& r, Args&&... args)
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const TwipsRect& r);
 
 // A row's name control: the shown name (15 characters, trailing spaces dropped) as its
-// accessible name, the conduit's full name as its tool tip and accessible description.
+// accessible name, the conduit's full name as its tool tip and accessible description. Empty
+// names clear them.
 void nameRow(QWidget* control, const std::string& shownName, const std::string& fullName);
 
 // Sets the keyboard order to the order given (rows are made after the buttons, so the

@@ -36,6 +36,27 @@ Form::Form(const QString& name, const TwipsRect& client, QWidget* parent)
     m_rowsPane = new QWidget(this);
     m_rowsPane->setObjectName(QStringLiteral("rows"));
     m_rowsPane->setGeometry(rect());
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { followFocus(now); });
+}
+
+void Form::followFocus(QWidget* now)
+{
+    if (!now || now->window() != this)
+        return;
+    // As in a dialog, the focused button shows that it takes Enter; away from the buttons
+    // the designed default button does again.
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    if (!m_default) {
+        for (QPushButton* b : buttons) {
+            if (b->isDefault())
+                m_default = b;
+        }
+    }
+    auto* focused = qobject_cast<QPushButton*>(now);
+    QPushButton* takesEnter = focused && focused->autoDefault() ? focused : m_default.data();
+    for (QPushButton* b : buttons)
+        b->setDefault(b == takesEnter);
 }
 
 QMargins Form::frame() const

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 class QScrollArea;
@@ -79,6 +80,7 @@ private:
     void scrollRows(int top, int bottom, int right);
     void stopScrolling();
     void keepOnScreen();
+    void followFocus(QWidget* now);
 
     int m_clientHeightTwips = 0; // kept in twips: pixels would round
     int m_designedHeightTwips = 0;
@@ -86,6 +88,7 @@ private:
     QWidget* m_rowsPane = nullptr;
     QScrollArea* m_scroll = nullptr;
     QPointer<QAbstractButton> m_cancel;
+    QPointer<QPushButton> m_default; // the designed default button
     RowsFit m_fit;
     bool m_fitted = false;
     QMargins m_fittedFrame;

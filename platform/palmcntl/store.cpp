@@ -135,7 +135,6 @@ Snapshot HotSyncStore::parseSettings(QSettings& settings) const
         fail(QStringLiteral("the HotSync configuration cannot be parsed"));
     }
     Snapshot s;
-    s.fromFile = true;
     bool ok = true;
     auto bad = [this](const QString& key) {
         fail(QStringLiteral("the HotSync configuration cannot be parsed (bad value for %1)")

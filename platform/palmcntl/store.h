@@ -35,7 +35,6 @@ struct Snapshot {
     // (user, CreatorId) -> code, one table per kind of action.
     QHash<quint64, std::int32_t> permanent;
     QHash<quint64, std::int32_t> next;
-    bool fromFile = false;
 
     static quint64 slot(std::int32_t userId, std::int32_t creatorId)
     {

@@ -179,7 +179,7 @@ Alle Daten auf Ihrem %1 werden überschrieben!!</translation>
         <translation>Handheld ersetzt PC</translation>
     </message>
     <message>
-        <source>Don't synchronize</source>
+        <source>Don&apos;t synchronize</source>
         <translation>Nicht abgleichen</translation>
     </message>
     <message>
@@ -296,13 +296,13 @@ Es wurde nichts gespeichert. Das Fenster zeigt die Conduits jetzt so, wie sie si
     </message>
     <message>
         <source>zelvanta: %1
-Try 'zelvanta --help' for more information.</source>
+Try &apos;zelvanta --help&apos; for more information.</source>
         <translation>zelvanta: %1
 Mehr dazu mit »zelvanta --help«.</translation>
     </message>
     <message>
-        <source>zelvanta: unexpected argument '%1'
-Try 'zelvanta --help' for more information.</source>
+        <source>zelvanta: unexpected argument &apos;%1&apos;
+Try &apos;zelvanta --help&apos; for more information.</source>
         <translation>zelvanta: unerwartetes Argument »%1«
 Mehr dazu mit »zelvanta --help«.</translation>
     </message>

@@ -109,6 +109,19 @@ xdotool key Escape
 desk_wait_closed "Zelvanta - Simple"
 expect "nothing written by Esc" [ "$("$hotsyncctl" list)" = "$before" ]
 
+desk_step "With the \"log is empty\" notice up, the tray icon still opens the quick window"
+desk_menu_item l "HotSync Log"
+notice=$DESK_WIN
+desk_double_click_icon
+desk_wait_window "Zelvanta - Simple"
+expect "the notice still up" desk_viewable "$notice"
+desk_focus "$DESK_WIN"
+xdotool key Escape
+desk_wait_closed "Zelvanta - Simple"
+desk_focus "$notice"
+xdotool key Return
+desk_wait_closed "HotSync Log"
+
 desk_step "Outer heights follow openbox's frame: Advanced with 12 conduits is 6920 twips"
 desk_menu_item a "Zelvanta - Advanced"
 adv=$DESK_WIN

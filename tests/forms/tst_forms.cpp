@@ -178,6 +178,25 @@ private Q_SLOTS:
         QCOMPARE(clicks, QStringList());
     }
 
+    // The button that takes Enter looks it: the focused one, else the designed default.
+    void focusedButtonLooksDefault()
+    {
+        forms::Form form(QStringLiteral("F"), {0, 0, 3000, 2000});
+        auto* box = new forms::TickBox(&form);
+        auto* cancel = new forms::Button(QStringLiteral("&Cancel"), &form);
+        auto* ok = new forms::Button(QStringLiteral("&Ok"), &form);
+        ok->setDefault(true);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        cancel->setFocus();
+        QVERIFY(cancel->isDefault());
+        QVERIFY(!ok->isDefault());
+        box->setFocus();
+        QVERIFY(ok->isDefault());
+        QVERIFY(!cancel->isDefault());
+    }
+
     // Shown by name or brought forward directly, a minimized window comes back.
     void minimizedWindowComesBack_data()
     {

@@ -521,7 +521,11 @@ private Q_SLOTS:
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&bbbb, 3)"; };
         QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
         QCOMPARE(messages.size(), 1);
-        QVERIFY(messages.front().contains(QStringLiteral("scripted failure")));
+        // In the user's words first, then the library's.
+        QVERIFY2(messages.front().startsWith(
+                     QStringLiteral("Zelvanta could not save a conduit's setting for the next "
+                                    "HotSync.\n\nscripted failure in WriteNextSync(&bbbb, 3)")),
+                 qPrintable(messages.front()));
         QVERIFY(s->isVisible());
         // The activation that follows the message box does not read the rows back.
         lib.failWhen = nullptr;
@@ -588,6 +592,7 @@ private Q_SLOTS:
         if (rowsAfter.isEmpty()) {
             // No conduit left: the designed row stands empty and out of use; OK ends quietly.
             QCOMPARE(label(s, 0)->text(), QString());
+            QCOMPARE(label(s, 0)->toolTip(), QString());
             QVERIFY(!check(s, 0)->isEnabled());
             QVERIFY(!check(s, 1));
             QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);

@@ -49,8 +49,8 @@ private Q_SLOTS:
     void loadRosterCalls();
     void displayName_data();
     void displayName();
-    void addressKnownConduit_data();
-    void addressKnownConduit();
+    void rowConduitAddressedAgain_data();
+    void rowConduitAddressedAgain();
     void creatorIdPacking();
 };
 
@@ -179,7 +179,7 @@ void TestRoster::displayName()
     QCOMPARE(name.size(), 15);
 }
 
-void TestRoster::addressKnownConduit_data()
+void TestRoster::rowConduitAddressedAgain_data()
 {
     QTest::addColumn<QStringList>("installed"); // creators now in the library, in index order
     QTest::addColumn<int>("index");
@@ -209,7 +209,7 @@ void TestRoster::addressKnownConduit_data()
         << "failure" << QStringList{"CreatorIdAt(1)", "ConduitCount()"};
 }
 
-void TestRoster::addressKnownConduit()
+void TestRoster::rowConduitAddressedAgain()
 {
     QFETCH(QStringList, installed);
     QFETCH(int, index);
