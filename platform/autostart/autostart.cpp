@@ -71,7 +71,8 @@ QByteArray entryText(const QString& program)
     t += "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Zelvanta\n"
-         "Comment=Choose what the next HotSync does with each conduit\n";
+         "Comment=Choose what the next HotSync does with each conduit\n"
+         "Comment[de]=Legt fest, was der nächste HotSync mit jedem Conduit tut\n";
     t += "Exec=" + execValue(program).toUtf8() + '\n';
     t += "Icon=zelvanta\n"
          "Terminal=false\n"
