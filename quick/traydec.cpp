@@ -30,15 +30,12 @@ QHash<quint64, QPointer<QSystemTrayIcon>>& shown()
     return h;
 }
 
-QHash<quint64, Host>& hosts()
-{
-    static QHash<quint64, Host> h;
-    return h;
-}
+// At session start the panel often comes up a little after the programs.
+constexpr int NotificationAreaWaitMs = 5000;
 
 int& waitMs()
 {
-    static int ms = 5000;
+    static int ms = NotificationAreaWaitMs;
     return ms;
 }
 
@@ -131,12 +128,10 @@ bool Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record)
         // Shown even where no notification area exists yet: one that appears later picks it up.
         icon->show();
         shown().insert(key, icon);
-        hosts().insert(key, host);
         return true;
     }
     if (message == NIM_DELETE) {
         QPointer<QSystemTrayIcon> icon = shown().take(key);
-        hosts().remove(key);
         if (!icon)
             return false;
         icon->hide();
@@ -166,16 +161,6 @@ int messageFor(int activationReason, Host host)
     return 0;
 }
 
-Host hostOf(const NOTIFYICONDATA& record)
-{
-    return hosts().value(keyOf(record), Host::XEmbed);
-}
-
-int notificationAreaWait()
-{
-    return waitMs();
-}
-
 void setNotificationAreaWait(int milliseconds)
 {
     waitMs() = milliseconds;
@@ -189,7 +174,6 @@ void awaitNotificationArea(QObject* context, const std::function<void()>& noArea
         noArea();
         return;
     }
-    // At session start the panel often comes up after the programs.
     constexpr int PollMs = 250;
     auto* poll = new QTimer(context);
     poll->setInterval(PollMs);

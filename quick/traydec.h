@@ -78,11 +78,8 @@ int messageFor(int activationReason, Host host);
 // there was nothing to do (adding twice, removing an icon that is gone).
 bool Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record);
 
-// The host the icon was given when it was added.
-Host hostOf(const NOTIFYICONDATA& record);
-
-// How long a program that starts before its panel waits for a notification area.
-int notificationAreaWait();
+// How long a program that starts before its panel waits for a notification area: 5 seconds
+// unless changed here (tests make it short).
 void setNotificationAreaWait(int milliseconds);
 
 // Calls `noArea` once no notification area has come up within the wait (at once when the wait is
