@@ -95,7 +95,8 @@ desk_wait 5 "the menu to close" desk_menu_closed
 desk_step "\"Start with the desktop\" from the exported menu writes and removes the autostart entry"
 "$sni_host" click "$service" "$path" "Start with the _desktop"
 desk_wait 5 "the autostart entry $startup_entry" test -s "$startup_entry"
-grep -qx "Exec=$zelvanta" "$startup_entry" || desk_fail "expected Exec=$zelvanta in the entry"
+program=$(realpath "$zelvanta")
+grep -qxF "Exec=$program" "$startup_entry" || desk_fail "expected Exec=$program in the entry"
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$startup_entry" || desk_fail "expected desktop-file-validate to accept the entry"
 fi
