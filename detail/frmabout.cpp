@@ -78,14 +78,14 @@ void FrmAbout::buildControls()
     forms::place(picIcon, {240, 240, 540, 540});
     picIcon->setPixmap(QApplication::windowIcon().pixmap(picIcon->size()));
 
+    // The title and the description are designed black, the classic desktop's window text: they
+    // take the theme's own, so that they stay readable under a dark one.
     lblTitle = label("lblTitle", QString(), {1050, 240, 885, 240});
     Label2 = label("Label2", tr("by the Zelvanta developers"), {1080, 480, 2895, 255});
     lblVersion = label("lblVersion", QString(), {1050, 780, 3885, 225});
     lblDescription = label("lblDescription", QString(), {930, 1125, 4005, 1650});
     lblDescription->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblDescription->setIndent(0);
-    // The designed black is the classic desktop's window text: the theme's own text here, so
-    // that it stays readable under a dark one.
 
     // Made after the description, so they lie in front of it.
     Label1 = link("Label1", tr("Zelvanta Home Page"), {3240, 2130, 1605, 226});
