@@ -214,20 +214,32 @@ void Form::keepOnScreen()
 bool Form::event(QEvent* e)
 {
     const bool done = QWidget::event(e);
-    // The window manager reports its frame once it has framed the window; heights measured
-    // from the outer edge follow it.
+    // The window manager reports its frame once it has framed the window, which need not move
+    // or activate it afterwards: look again whenever the window is shown, moved, activated or
+    // painted. Heights measured from the outer edge follow the frame.
     switch (e->type()) {
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowActivate:
-        if (m_fitted && isVisible() && frame() != m_fittedFrame)
-            fitRows(m_fit);
+    case QEvent::Paint:
+        if (m_fitted && isVisible() && !m_frameCheckQueued) {
+            // Not from inside the event: a paint must not resize the window it paints.
+            m_frameCheckQueued = true;
+            QMetaObject::invokeMethod(this, &Form::followFrame, Qt::QueuedConnection);
+        }
         break;
     default:
         break;
     }
     return done;
+}
+
+void Form::followFrame()
+{
+    m_frameCheckQueued = false;
+    if (m_fitted && isVisible() && frame() != m_fittedFrame)
+        fitRows(m_fit);
 }
 
 void Form::resizeEvent(QResizeEvent* e)

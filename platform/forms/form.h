@@ -81,6 +81,7 @@ private:
     void stopScrolling();
     void keepOnScreen();
     void followFocus(QWidget* now);
+    void followFrame();
 
     int m_clientHeightTwips = 0; // kept in twips: pixels would round
     int m_designedHeightTwips = 0;
@@ -91,6 +92,7 @@ private:
     QPointer<QPushButton> m_default; // the designed default button
     RowsFit m_fit;
     bool m_fitted = false;
+    bool m_frameCheckQueued = false;
     QMargins m_fittedFrame;
 };
 

@@ -70,6 +70,12 @@ on_screen() {
     x + $(desk_info "$1" Width) + f[1] <= 1280))
 }
 
+# "x,y WIDTHxHEIGHT frame L R T B" of a client window, for messages.
+placement() {
+  echo "$(desk_info "$1" 'Absolute upper-left X'),$(desk_info "$1" 'Absolute upper-left Y')" \
+    "$(desk_info "$1" Width)x$(desk_info "$1" Height) frame $(frame_of "$1")"
+}
+
 add_conduits() {
   local i
   for ((i = $1; i < $2; i++)); do
@@ -139,20 +145,30 @@ desk_start_app "$zelvanta"
 desk_menu_item s "Zelvanta - Simple"
 simple=$DESK_WIN
 desk_pointer_away
-desk_wait 5 "the quick window inside the screen" on_screen "$simple"
+desk_wait 5 "the quick window inside the screen (at $(placement "$simple"))" on_screen "$simple"
 desk_shot_window "$simple" "$screens/simple-60.png"
 desk_menu_item a "Zelvanta - Advanced"
 adv=$DESK_WIN
 desk_pointer_away
-desk_wait 5 "the Advanced window inside the screen" on_screen "$adv"
+desk_wait 5 "the Advanced window inside the screen (at $(placement "$adv"))" on_screen "$adv"
 desk_shot_window "$adv" "$screens/advanced-60.png"
 xdotool key alt+c
 desk_wait_closed "Zelvanta - Advanced"
 desk_menu_item i "Information"
 info=$DESK_WIN
 desk_pointer_away
-desk_wait 5 "the Information window inside the screen" on_screen "$info"
+desk_wait 5 "the Information window inside the screen (at $(placement "$info"))" on_screen "$info"
 desk_shot_window "$info" "$screens/information-60.png"
+# The About window's first link takes the focus by Tab and shows it.
+xdotool key alt+a
+desk_wait_window "About Zelvanta"
+desk_focus "$DESK_WIN"
+xdotool key Tab
+sleep 0.2
+desk_shot_window "$DESK_WIN" "$screens/about-link-focus.png"
+xdotool key Escape
+desk_wait_closed "About Zelvanta"
+desk_focus "$info"
 xdotool key Escape
 desk_wait_closed "Information"
 desk_exit_through_menu
