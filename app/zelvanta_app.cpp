@@ -13,12 +13,145 @@
 #include "windows.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+// The context of the start-up's own texts.
+struct Startup {
+    Q_DECLARE_TR_FUNCTIONS(Startup)
+};
+
+// Ours and Qt's own texts (message box buttons, standard menus) in the user's language.
+std::vector<std::unique_ptr<QTranslator>> installTranslations()
+{
+    std::vector<std::unique_ptr<QTranslator>> installed;
+    const QLocale locale;
+    const std::pair<QString, QString> catalogues[] = {
+        {QStringLiteral("zelvanta"), QStringLiteral(":/i18n")},
+        {QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)}};
+    for (const auto& [name, folder] : catalogues) {
+        auto t = std::make_unique<QTranslator>();
+        if (t->load(locale, name, QStringLiteral("_"), folder) &&
+            QCoreApplication::installTranslator(t.get()))
+            installed.push_back(std::move(t));
+    }
+    return installed;
+}
+
+void toStderr(const QString& text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+}
+
+// The options Qt's own start-up takes from the command line; they are Qt's to handle.
+void acceptQtOptions(QCommandLineParser& parser)
+{
+    const char* withValue[] = {
+        "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+        "style",       "stylesheet",         "title",         "name",    "qmljsdebugger"};
+    for (const char* name : withValue) {
+        QCommandLineOption o(QLatin1String(name), QString(), QStringLiteral("value"));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption o{QLatin1String(name)};
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
+}
+
+// Qt ends the process with abort() when no platform plugin can open a display; say so plainly
+// and end with status 1 instead.
+QtMessageHandler previousHandler = nullptr;
+QString noDisplayText; // in the user's language, made while the translations are at hand
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        if (previousHandler)
+            previousHandler(type, context, text);
+        return;
+    }
+    toStderr(text);
+    toStderr(noDisplayText);
+    std::_Exit(1);
+}
+
+enum class CommandLine { Run, Done, UsageError };
+
+// Before any window, display or configuration: --help and --version work anywhere.
+CommandLine parseCommandLine(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zelvanta"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
+    const auto translations = installTranslations();
+    noDisplayText =
+        Startup::tr("zelvanta: no display could be opened (DISPLAY=%1, WAYLAND_DISPLAY=%2). "
+                    "Zelvanta needs a desktop session.")
+            .arg(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(Startup::tr(
+        "Choose what the next HotSync does with each conduit. Zelvanta lives in the "
+        "notification area: its icon opens the quick window, the right button its menu."));
+    // Qt's own options come with one dash, as in -platform wayland.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // Qt's --help-all would list the options above; ours are what a user needs.
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+        Startup::tr("Displays this help."));
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    acceptQtOptions(parser);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        toStderr(Startup::tr("zelvanta: %1\nTry 'zelvanta --help' for more information.")
+                     .arg(parser.errorText()));
+        return CommandLine::UsageError;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        toStderr(Startup::tr("zelvanta: unexpected argument '%1'\nTry 'zelvanta --help' for more "
+                             "information.")
+                     .arg(parser.positionalArguments().constFirst()));
+        return CommandLine::UsageError;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return CommandLine::Done;
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", "Zelvanta", ZELVANTA_VERSION);
+        return CommandLine::Done;
+    }
+    return CommandLine::Run;
+}
+
+} // namespace
 
 int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
 {
+    switch (parseCommandLine(argc, argv)) {
+    case CommandLine::Done:
+        return 0;
+    case CommandLine::UsageError:
+        return 2;
+    case CommandLine::Run:
+        break;
+    }
+
+    previousHandler = qInstallMessageHandler(startupMessages);
+
     // Before anything else: one Zelvanta per HotSync configuration.
     SingleInstance instance(zelvanta::palmcntl::HotSyncStore::defaultPath());
     if (instance.role() == SingleInstance::Role::Secondary) {
@@ -36,6 +169,8 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
                      qPrintable(instance.problem()));
 
     QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    const auto translations = installTranslations();
     QApplication::setApplicationName(QStringLiteral("Zelvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("zelvanta"));
@@ -59,8 +194,10 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     try {
         forms::load(QStringLiteral("Simple"));
     } catch (const zelvanta::HotSyncError& e) {
-        forms::showError(nullptr,
-                         forms::messageOf(e) + QStringLiteral("\n\nZelvanta cannot start."));
+        const QString text = forms::messageOf(e) + Startup::tr("\n\nZelvanta cannot start.");
+        // Also for a start from a terminal or a session log, where a box may go unseen.
+        toStderr(QStringLiteral("zelvanta: ") + text);
+        forms::showError(nullptr, text);
         return 1;
     }
     if (hooks.ready)

@@ -15,27 +15,19 @@ namespace
 constexpr int HomePageLine = 5;
 constexpr int FeedbackLine = 7;
 
-const QStringList& instructions()
+QStringList instructions()
 {
-    static const QStringList lines{
-        QStringLiteral("   Instructions:"),
-        QStringLiteral("   1. Check the conduits you want to synchronize."),
-        QStringLiteral("   2. Press OK."),
-        QStringLiteral("   3. Synchronize your handheld."),
+    return {
+        FrmAbout::tr("   Instructions:"),
+        FrmAbout::tr("   1. Check the conduits you want to synchronize."),
+        FrmAbout::tr("   2. Press OK."),
+        FrmAbout::tr("   3. Synchronize your handheld."),
         QString(),
         // The two links lie over the ends of these lines.
-        QStringLiteral("   For detailed instructions, go to "),
+        FrmAbout::tr("   For detailed instructions, go to "),
         QString(),
-        QStringLiteral("   Send feedback to the "),
+        FrmAbout::tr("   Send feedback to the "),
     };
-    return lines;
-}
-
-void blackText(QLabel* label)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(p);
 }
 
 } // namespace
@@ -50,8 +42,8 @@ FrmAbout::FrmAbout() : forms::Form(QStringLiteral("FrmAbout"), {1815, 2100, 5730
     const QString title = QCoreApplication::applicationName();
     const QVersionNumber version =
         QVersionNumber::fromString(QCoreApplication::applicationVersion());
-    setWindowTitle(QStringLiteral("About ") + title);
-    lblVersion->setText(QStringLiteral("Version %1.%2.%3")
+    setWindowTitle(tr("About %1").arg(title));
+    lblVersion->setText(tr("Version %1.%2.%3")
                             .arg(version.majorVersion())
                             .arg(version.minorVersion())
                             .arg(version.microVersion()));
@@ -86,22 +78,22 @@ void FrmAbout::buildControls()
     forms::place(picIcon, {240, 240, 540, 540});
     picIcon->setPixmap(QApplication::windowIcon().pixmap(picIcon->size()));
 
+    // The title and the description are designed black, the classic desktop's window text: they
+    // take the theme's own, so that they stay readable under a dark one.
     lblTitle = label("lblTitle", QString(), {1050, 240, 885, 240});
-    blackText(lblTitle);
-    Label2 = label("Label2", QStringLiteral("by the Zelvanta developers"), {1080, 480, 2895, 255});
+    Label2 = label("Label2", tr("by the Zelvanta developers"), {1080, 480, 2895, 255});
     lblVersion = label("lblVersion", QString(), {1050, 780, 3885, 225});
     lblDescription = label("lblDescription", QString(), {930, 1125, 4005, 1650});
     lblDescription->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblDescription->setIndent(0);
-    blackText(lblDescription);
 
     // Made after the description, so they lie in front of it.
-    Label1 = link("Label1", QStringLiteral("Zelvanta Home Page"), {3240, 2130, 1605, 226});
-    Label3 = link("Label3", QStringLiteral("author e-mail"), {2640, 2520, 1605, 225});
+    Label1 = link("Label1", tr("Zelvanta Home Page"), {3240, 2130, 1605, 226});
+    Label3 = link("Label3", tr("author e-mail"), {2640, 2520, 1605, 225});
     followLine(Label1, HomePageLine);
     followLine(Label3, FeedbackLine);
 
-    cmdOK = new forms::Button(QStringLiteral("OK"), this);
+    cmdOK = new forms::Button(tr("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
     setCancelButton(cmdOK);

@@ -6,6 +6,7 @@
 #include "windows.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 
 #include <map>
 
@@ -17,13 +18,11 @@ namespace
 constexpr int DesignedRows = 11;
 constexpr int ActionsLeft = 5400;
 
-const QStringList& actionEntries()
+QStringList actionEntries()
 {
     // In the order of the action codes: an entry's index is the code it stands for.
-    static const QStringList entries{
-        QStringLiteral("Synchronize"), QStringLiteral("Desktop overwrites Handheld"),
-        QStringLiteral("Handheld overwrites Desktop"), QStringLiteral("Do nothing")};
-    return entries;
+    return {FrmAdv::tr("Synchronize"), FrmAdv::tr("Desktop overwrites Handheld"),
+            FrmAdv::tr("Handheld overwrites Desktop"), FrmAdv::tr("Do nothing")};
 }
 
 // The list entry of a stored action; a code the list has no entry for selects nothing.
@@ -32,13 +31,19 @@ int entryOf(SyncAction action)
     return isWritable(action) ? code(action) : -1;
 }
 
-const QString AllDefault = QStringLiteral("&All Default");
-const QString NothingDefault = QStringLiteral("&Nothing Default");
-
-QString warning(const char* side)
+// Captions in the language of the run, so that the button's toggle compares like with like.
+QString allDefaultCaption()
 {
-    return QStringLiteral("Warning!\nAll the data on your %1 will be overwritten!!")
-        .arg(QLatin1String(side));
+    return FrmAdv::tr("&All Default");
+}
+QString nothingDefaultCaption()
+{
+    return FrmAdv::tr("&Nothing Default");
+}
+
+QString warning(const QString& side)
+{
+    return FrmAdv::tr("Warning!\nAll the data on your %1 will be overwritten!!").arg(side);
 }
 
 } // namespace
@@ -47,7 +52,7 @@ FrmAdv::FrmAdv(Library& library)
     : forms::Form(QStringLiteral("FrmAdv"), {705, 2025, 6840, 5970}),
       m_lib(LibraryObjects::create(library))
 {
-    setWindowTitle(QStringLiteral("Zelvanta - Advanced"));
+    setWindowTitle(tr("Zelvanta - Advanced"));
     setFont(forms::tahoma());
     buildControls();
     loadRows();
@@ -71,8 +76,8 @@ void FrmAdv::buildControls()
     };
 
     // Created back to front: the red panel lies over the actions panel, the buttons over both.
-    lblActions = panel("lblActions", QStringLiteral("Actions"), {5400, 960, 1215, 3015});
-    Label3 = panel("Label3", QStringLiteral("Advanced"), {5400, 2400, 1215, 1575});
+    lblActions = panel("lblActions", tr("Actions"), {5400, 960, 1215, 3015});
+    Label3 = panel("Label3", tr("Advanced"), {5400, 2400, 1215, 1575});
     QPalette red = Label3->palette();
     red.setColor(QPalette::Window, Qt::red);
     Label3->setPalette(red);
@@ -92,21 +97,21 @@ void FrmAdv::buildControls()
 
     auto* check = new QCheckBox(rowsPane());
     check->setObjectName(QStringLiteral("Check1_0"));
-    check->setAccessibleName(QStringLiteral("Set as Default"));
+    check->setAccessibleName(tr("Set as Default"));
     forms::place(check, {4800, 600, 375, 315});
     Check1.reset(check);
 
-    Label2 = label("Label2", QStringLiteral("Set as Default"), {4680, 120, 735, 375});
+    Label2 = label("Label2", tr("Set as Default"), {4680, 120, 735, 375});
 
-    BtnInfo = button("BtnInfo", QStringLiteral("&Info"), 5520, 240);
-    BtnSync = button("BtnSync", QStringLiteral("&Sync all"), 5520, 1200);
-    BtnNoth = button("BtnNoth", QStringLiteral("Do &Nothing"), 5520, 1800);
-    btnRstrHH = button("btnRstrHH", QStringLiteral("Overwrite &Handheld"), 5520, 2640);
-    BtnRstrPC = button("BtnRstrPC", QStringLiteral("Overwrite &Desktop"), 5520, 3360);
-    BtnAll = button("BtnAll", AllDefault, 5520, 4080);
-    BtnSimple = button("BtnSimple", QStringLiteral("Simple"), 5520, 4800);
-    BtnCancel = button("BtnCancel", QStringLiteral("&Cancel"), 5520, 5400);
-    BtnOK = button("BtnOK", QStringLiteral("&Ok"), 3000, 5400);
+    BtnInfo = button("BtnInfo", tr("&Info"), 5520, 240);
+    BtnSync = button("BtnSync", tr("&Sync all"), 5520, 1200);
+    BtnNoth = button("BtnNoth", tr("Do &Nothing"), 5520, 1800);
+    btnRstrHH = button("btnRstrHH", tr("Overwrite &Handheld"), 5520, 2640);
+    BtnRstrPC = button("BtnRstrPC", tr("Overwrite &Desktop"), 5520, 3360);
+    BtnAll = button("BtnAll", allDefaultCaption(), 5520, 4080);
+    BtnSimple = button("BtnSimple", tr("Simple"), 5520, 4800);
+    BtnCancel = button("BtnCancel", tr("&Cancel"), 5520, 5400);
+    BtnOK = button("BtnOK", tr("&Ok"), 3000, 5400);
     BtnOK->setFont(forms::tahoma(true));
     BtnOK->setDefault(true);
     setCancelButton(BtnCancel);
@@ -123,9 +128,9 @@ void FrmAdv::buildControls()
     connect(BtnNoth, &QPushButton::clicked, this,
             [this] { selectAll(SyncAction::DoNothing, QString()); });
     connect(btnRstrHH, &QPushButton::clicked, this,
-            [this] { selectAll(SyncAction::DesktopOverwritesHandheld, warning("HANDHELD")); });
+            [this] { selectAll(SyncAction::DesktopOverwritesHandheld, warning(tr("HANDHELD"))); });
     connect(BtnRstrPC, &QPushButton::clicked, this,
-            [this] { selectAll(SyncAction::HandheldOverwritesDesktop, warning("DESKTOP")); });
+            [this] { selectAll(SyncAction::HandheldOverwritesDesktop, warning(tr("DESKTOP"))); });
     connect(BtnAll, &QPushButton::clicked, this, [this] { allDefault(); });
     connect(BtnSimple, &QPushButton::clicked, this, [this] { run([this] { simple(); }); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { run([this] { cancel(); }); });
@@ -159,8 +164,8 @@ void FrmAdv::presentRow(const ConduitRow& row)
     Label1[row.index]->setText(QString::fromStdString(row.displayName));
     forms::nameRow(Label1[row.index], row.displayName, row.fullName);
     forms::nameRow(Combo1[row.index], row.displayName, row.fullName);
-    Check1[row.index]->setAccessibleName(QString::fromStdString(row.displayName).trimmed() +
-                                         QStringLiteral(": Set as Default"));
+    Check1[row.index]->setAccessibleName(
+        tr("%1: Set as Default").arg(QString::fromStdString(row.displayName).trimmed()));
     m_rows.add(row);
 
     // A conduit with nothing stored starts on "Synchronize"; a pending action wins.
@@ -197,10 +202,10 @@ void FrmAdv::selectAll(SyncAction action, const QString& warningText)
 
 void FrmAdv::allDefault()
 {
-    const bool tick = BtnAll->caption() == AllDefault;
+    const bool tick = BtnAll->caption() == allDefaultCaption();
     for (int i = 0; i < N; ++i)
         Check1[i]->setChecked(tick);
-    BtnAll->setCaption(tick ? NothingDefault : AllDefault);
+    BtnAll->setCaption(tick ? nothingDefaultCaption() : allDefaultCaption());
 }
 
 void FrmAdv::ok()
@@ -210,7 +215,9 @@ void FrmAdv::ok()
         m_rows.verify(m_lib);
     } catch (const RosterChangedError& e) {
         reloadRows();
-        throw RosterChangedError(std::string(e.what()) + RosterReloadedAdvice);
+        throw RosterChangedError(
+            std::string(e.what()) +
+            QCoreApplication::translate("RowConduits", RosterReloadedAdvice).toStdString());
     }
     for (int i = 0; i < N; ++i) {
         std::int32_t creatorId = m_rows.address(m_lib, i);

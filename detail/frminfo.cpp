@@ -18,13 +18,13 @@ std::optional<QString> actionText(SyncAction action)
 {
     switch (action) {
     case SyncAction::Synchronize:
-        return QStringLiteral("Synchronize");
+        return FrmInfo::tr("Synchronize");
     case SyncAction::DesktopOverwritesHandheld:
-        return QStringLiteral("PC overwrite handheld");
+        return FrmInfo::tr("PC overwrite handheld");
     case SyncAction::HandheldOverwritesDesktop:
-        return QStringLiteral("Handheld overwrite PC");
+        return FrmInfo::tr("Handheld overwrite PC");
     case SyncAction::DoNothing:
-        return QStringLiteral("Don't synchronize");
+        return FrmInfo::tr("Don't synchronize");
     default:
         break;
     }
@@ -37,7 +37,7 @@ FrmInfo::FrmInfo(Library& library)
     : forms::Form(QStringLiteral("FrmInfo"), {7680, 2025, DesignedWidth, 1290}),
       m_lib(LibraryObjects::create(library))
 {
-    setWindowTitle(QStringLiteral("Information"));
+    setWindowTitle(tr("Information"));
     setFont(forms::msSansSerif());
     buildControls();
     const RosterInfo info = LoadRoster(m_lib, {[this](int i) {
@@ -58,7 +58,10 @@ void FrmInfo::buildControls()
     auto actionCell = [this](const char* name, forms::TwipsRect r) {
         QLabel* l = forms::makeLabel(rowsPane(), name, QString(), r);
         QPalette p = l->palette();
-        p.setColor(QPalette::Window, p.color(QPalette::HighlightedText));
+        const QColor cell = p.color(QPalette::HighlightedText);
+        p.setColor(QPalette::Window, cell);
+        // Under a dark theme the highlight-text colour is light, and so is the window text.
+        p.setColor(QPalette::WindowText, forms::readableText(cell, p.color(QPalette::WindowText)));
         l->setPalette(p);
         l->setAutoFillBackground(true);
         return l;
@@ -67,15 +70,15 @@ void FrmInfo::buildControls()
         return forms::make<forms::Button>(this, name, r, caption);
     };
 
-    Label2 = label("Label2", QStringLiteral("Permanent"), {1920, 120, 1815, 255});
-    Label3 = label("Label3", QStringLiteral("Next Synchronization"), {3960, 120, 2055, 255});
+    Label2 = label("Label2", tr("Permanent"), {1920, 120, 1815, 255});
+    Label3 = label("Label3", tr("Next Synchronization"), {3960, 120, 2055, 255});
     auto* name = forms::make<forms::ClickLabel>(rowsPane(), "LblCndtName_0", {480, 480, 1335, 255});
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LblCndtName.reset(name);
     LblPermActn.reset(actionCell("LblPermActn_0", {1920, 480, 1815, 255}));
     LblTempActn.reset(actionCell("LblTempActn_0", {3840, 480, 1815, 255}));
-    btnAbout = button("btnAbout", QStringLiteral("&About..."), {3840, 840, 855, 375});
-    btnOK = button("btnOK", QStringLiteral("&OK"), {4800, 840, 855, 375});
+    btnAbout = button("btnAbout", tr("&About..."), {3840, 840, 855, 375});
+    btnOK = button("btnOK", tr("&OK"), {4800, 840, 855, 375});
     setCancelButton(btnOK);
 
     connect(btnAbout, &QPushButton::clicked, this,

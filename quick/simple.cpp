@@ -1,5 +1,6 @@
 #include "simple.h"
 
+#include "autostart.h"
 #include "detail.h"
 #include "errors.h"
 #include "hotsync.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QSystemTrayIcon>
 
@@ -47,7 +49,7 @@ Simple::Simple(Library& library)
     : forms::Form(QStringLiteral("Simple"), {4425, 2025, 3105, 3270}),
       HotSyncApi1(library.create(LibraryClass::HotSyncApi)), m_lib(LibraryObjects::create(library))
 {
-    setWindowTitle(QStringLiteral("Zelvanta - Simple"));
+    setWindowTitle(tr("Zelvanta - Simple"));
     setFont(forms::msSansSerif());
     buildControls();
     buildMenu();
@@ -72,11 +74,9 @@ Simple::Simple(Library& library)
             close();
     });
 
+    hide();
     // Without a notification area, hiding would leave the program unreachable.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        hide();
-    else
-        show();
+    TrayDec::awaitNotificationArea(this, [this] { show(); });
 }
 
 Simple::~Simple()
@@ -93,18 +93,18 @@ void Simple::buildControls()
     auto button = [this](const char* name, const QString& caption, forms::TwipsRect r) {
         return forms::make<forms::Button>(this, name, r, caption);
     };
-    btnClearAll = button("btnClearAll", QStringLiteral("&Clear all"), {2040, 120, 975, 375});
-    btnFillAll = button("btnFillAll", QStringLiteral("&Fill all"), {2040, 600, 975, 375});
+    btnClearAll = button("btnClearAll", tr("&Clear all"), {2040, 120, 975, 375});
+    btnFillAll = button("btnFillAll", tr("&Fill all"), {2040, 600, 975, 375});
 
-    Label2 = forms::makeLabel(this, "Label2", QStringLiteral("Default"), {2160, 1200, 615, 255});
+    Label2 = forms::makeLabel(this, "Label2", tr("Default"), {2160, 1200, 615, 255});
     isPerm = forms::make<forms::TickBox>(this, "isPerm", {2760, 1200, 255, 255});
-    isPerm->setAccessibleName(QStringLiteral("Default"));
+    isPerm->setAccessibleName(tr("Default"));
     Label2->setBuddy(isPerm);
 
-    btnInfo = button("btnInfo", QStringLiteral("&Info"), {2040, 1560, 975, 375});
-    btnAdv = button("btnAdv", QStringLiteral("&Advanced"), {2040, 2040, 975, 375});
-    btnAbout = button("btnAbout", QStringLiteral("&About"), {2040, 2520, 975, 375});
-    btnOK = button("btnOK", QStringLiteral("&Ok"), {960, DesignedOkTop, 975, 375});
+    btnInfo = button("btnInfo", tr("&Info"), {2040, 1560, 975, 375});
+    btnAdv = button("btnAdv", tr("&Advanced"), {2040, 2040, 975, 375});
+    btnAbout = button("btnAbout", tr("&About"), {2040, 2520, 975, 375});
+    btnOK = button("btnOK", tr("&Ok"), {960, DesignedOkTop, 975, 375});
     btnOK->setFont(forms::msSansSerif(true));
 
     connect(btnClearAll, &QPushButton::clicked, this, [this] { fillAll(CheckState::Unchecked); });
@@ -124,18 +124,18 @@ void Simple::buildControls()
 
 void Simple::buildMenu()
 {
-    mnuPS = new QMenu(QStringLiteral("Zelvanta Menu"), this);
+    mnuPS = new QMenu(tr("Zelvanta Menu"), this);
     mnuPS->setObjectName(QStringLiteral("mnuPS"));
     auto item = [this](const char* name, const QString& caption) {
         QAction* a = mnuPS->addAction(caption);
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    mnuSimple = item("mnuSimple", QStringLiteral("&Simple"));
-    mnuAdv = item("mnuAdv", QStringLiteral("&Advanced"));
-    mnuInfo = item("mnuInfo", QStringLiteral("&Info"));
-    mnuLog = item("mnuLog", QStringLiteral("&Log"));
-    numExit = item("numExit", QStringLiteral("&Exit"));
+    mnuSimple = item("mnuSimple", tr("&Simple"));
+    mnuAdv = item("mnuAdv", tr("&Advanced"));
+    mnuInfo = item("mnuInfo", tr("&Info"));
+    mnuLog = item("mnuLog", tr("&Log"));
+    numExit = item("numExit", tr("&Exit"));
 
     connect(mnuSimple, &QAction::triggered, this, [this] { run([this] { showFromTray(); }); });
     connect(mnuAdv, &QAction::triggered, this, [this] { run([] { forms::show("FrmAdv"); }); });
@@ -143,6 +143,18 @@ void Simple::buildMenu()
     connect(mnuLog, &QAction::triggered, this,
             [this] { run([this] { ShowLog(*HotSyncApi1, 0); }); });
     connect(numExit, &QAction::triggered, this, [this] { exitProgram(); });
+
+    mnuPS->addSeparator();
+    mnuStartup = item("mnuStartup", tr("Start with the &desktop"));
+    mnuStartup->setCheckable(true);
+    mnuStartup->setChecked(autostart::isEnabled());
+    // Another program (or the user) may have changed the entry since.
+    connect(mnuPS, &QMenu::aboutToShow, this,
+            [this] { mnuStartup->setChecked(autostart::isEnabled()); });
+    connect(mnuStartup, &QAction::triggered, this, [this](bool on) {
+        run([on] { autostart::setEnabled(on, QCoreApplication::applicationFilePath()); });
+        mnuStartup->setChecked(autostart::isEnabled());
+    });
 }
 
 void Simple::connectRow(int row)
@@ -275,7 +287,9 @@ void Simple::ok()
         m_rows.verify(m_lib);
     } catch (const RosterChangedError& e) {
         reloadRows(true);
-        throw RosterChangedError(std::string(e.what()) + RosterReloadedAdvice);
+        throw RosterChangedError(
+            std::string(e.what()) +
+            QCoreApplication::translate("RowConduits", RosterReloadedAdvice).toStdString());
     }
     const bool permanent = isPerm->state() == CheckState::Checked;
     for (int i = 0; i < N; ++i) {
@@ -328,6 +342,15 @@ void Simple::trayMessage(int code)
     default: // single clicks, button releases and moves do nothing
         break;
     }
+}
+
+void Simple::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        forms::Form::contextMenuEvent(e);
+        return;
+    }
+    mnuPS->popup(e->globalPos());
 }
 
 void Simple::removeTrayIcon()

@@ -32,13 +32,15 @@ public:
 
     int conduitCount() const { return N; }
     const TrayDec::NOTIFYICONDATA& trayRecord() const { return m_tray; }
-    QMenu* trayMenu() const { return mnuPS; }
+    QMenu* trayMenu() const override { return mnuPS; }
 
 protected:
     void escapePressed() override;
     void closeBoxRequested(QCloseEvent* e) override;
     void closeRequested(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    // Without a notification area the tray menu opens on the window itself.
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void buildControls();
@@ -77,6 +79,7 @@ private:
     QAction* mnuInfo = nullptr;
     QAction* mnuLog = nullptr;
     QAction* numExit = nullptr;
+    QAction* mnuStartup = nullptr; // start with the desktop session
 
     TrayDec::NOTIFYICONDATA m_tray;
 

@@ -1,9 +1,12 @@
 #include "traydec.h"
 
+#include "trayhost.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 #include <QtEndian>
 
@@ -27,21 +30,41 @@ QHash<quint64, QPointer<QSystemTrayIcon>>& shown()
     return h;
 }
 
+// At session start the panel often comes up a little after the programs.
+constexpr int NotificationAreaWaitMs = 5000;
+
+int& waitMs()
+{
+    static int ms = NotificationAreaWaitMs;
+    return ms;
+}
+
 quint64 keyOf(const NOTIFYICONDATA& r)
 {
     return (quint64(r.hWnd) << 32) | r.uID;
 }
 
-void deliver(std::uint32_t window, int code)
+TrayTarget* targetOf(std::uint32_t window)
 {
     // The record names its window by handle, as the shell knows it.
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (std::uint32_t(w->internalWinId()) == window && w->internalWinId() != 0) {
-            if (auto* target = dynamic_cast<TrayTarget*>(w))
-                target->trayMessage(code);
-            return;
-        }
+        if (std::uint32_t(w->internalWinId()) == window && w->internalWinId() != 0)
+            return dynamic_cast<TrayTarget*>(w);
     }
+    return nullptr;
+}
+
+void deliver(std::uint32_t window, int code)
+{
+    if (TrayTarget* target = targetOf(window); target && code != 0)
+        target->trayMessage(code);
+}
+
+// The fact Qt's tray goes by, and like Qt, decided once per run.
+Host currentHost()
+{
+    static const Host host = trayhost::statusNotifierHostRegistered() ? Host::DBus : Host::XEmbed;
+    return host;
 }
 
 } // namespace
@@ -89,27 +112,18 @@ bool Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record)
         if (shown().value(key))
             return false;
         auto* icon = new QSystemTrayIcon(icons().value(record.hIcon));
+        const Host host = currentHost();
         if (record.uFlags & NIF_TIP)
             icon->setToolTip(record.tip());
         const std::uint32_t window = record.hWnd;
+        if (TrayTarget* target = targetOf(window); target && host == Host::DBus) {
+            // The host draws the menu from what the icon exports. Under XEmbed Qt would pop a
+            // context menu up itself as well, so there the window alone opens it, once.
+            icon->setContextMenu(target->trayMenu());
+        }
         QObject::connect(icon, &QSystemTrayIcon::activated, icon,
-                         [window](QSystemTrayIcon::ActivationReason reason) {
-                             // The tray reports gestures, not button messages: a double-click,
-                             // and the right-button press as the context request.
-                             switch (reason) {
-                             case QSystemTrayIcon::DoubleClick:
-                                 deliver(window, WM_LBUTTONDBLCLK);
-                                 break;
-                             case QSystemTrayIcon::Context:
-                                 deliver(window, WM_RBUTTONDOWN);
-                                 break;
-                             case QSystemTrayIcon::Trigger:
-                                 deliver(window, WM_LBUTTONDOWN);
-                                 break;
-                             case QSystemTrayIcon::MiddleClick:
-                             case QSystemTrayIcon::Unknown:
-                                 break;
-                             }
+                         [window, host](QSystemTrayIcon::ActivationReason reason) {
+                             deliver(window, messageFor(reason, host));
                          });
         // Shown even where no notification area exists yet: one that appears later picks it up.
         icon->show();
@@ -125,6 +139,56 @@ bool Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record)
         return true;
     }
     return false;
+}
+
+int messageFor(int activationReason, Host host)
+{
+    // The tray reports gestures, not button messages.
+    switch (QSystemTrayIcon::ActivationReason(activationReason)) {
+    case QSystemTrayIcon::DoubleClick:
+        return WM_LBUTTONDBLCLK;
+    case QSystemTrayIcon::Context:
+        // The right-button press under XEmbed; over D-Bus a host that asks the program to show
+        // its menu rather than drawing the exported one.
+        return WM_RBUTTONDOWN;
+    case QSystemTrayIcon::Trigger:
+        // Plasma sends one activation per click, GNOME's extension one for a double-click.
+        return host == Host::DBus ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    return 0;
+}
+
+void setNotificationAreaWait(int milliseconds)
+{
+    waitMs() = milliseconds;
+}
+
+void awaitNotificationArea(QObject* context, const std::function<void()>& noArea)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    if (waitMs() <= 0) {
+        noArea();
+        return;
+    }
+    constexpr int PollMs = 250;
+    auto* poll = new QTimer(context);
+    poll->setInterval(PollMs);
+    const int rounds = (waitMs() + PollMs - 1) / PollMs;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, noArea, rounds, n = 0]() mutable {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            poll->deleteLater();
+            return;
+        }
+        if (++n < rounds)
+            return;
+        poll->deleteLater();
+        noArea();
+    });
+    poll->start();
 }
 
 QSystemTrayIcon* shellIcon(const NOTIFYICONDATA& record)

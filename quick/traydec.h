@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
+class QMenu;
+class QObject;
 class QSystemTrayIcon;
 
 namespace TrayDec
@@ -57,12 +60,32 @@ class TrayTarget
 public:
     virtual ~TrayTarget() = default;
     virtual void trayMessage(int code) = 0;
+    // The menu the window pops up on WM_RBUTTONDOWN; a host that draws menus itself gets it too.
+    virtual QMenu* trayMenu() const = 0;
 };
+
+// Which kind of notification area hosts the icon. Qt docks it by XEmbed unless a StatusNotifier
+// watcher is registered on the session bus when the icon is created; then the host draws it over
+// D-Bus, never reports a double-click and shows the menu itself.
+enum class Host { XEmbed, DBus };
+
+// The mouse message a tray gesture stands for under a host, or 0 for none. Over D-Bus the host's
+// activation (its left click) is the double-click of XEmbed; a middle click is nothing anywhere.
+int messageFor(int activationReason, Host host);
 
 // Adds (NIM_ADD) or removes (NIM_DELETE) the icon. A double-click and a right-button press on the
 // icon reach the record's window as WM_LBUTTONDBLCLK and WM_RBUTTONDOWN. Returns false when
 // there was nothing to do (adding twice, removing an icon that is gone).
 bool Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record);
+
+// How long a program that starts before its panel waits for a notification area: 5 seconds
+// unless changed here (tests make it short).
+void setNotificationAreaWait(int milliseconds);
+
+// Calls `noArea` once no notification area has come up within the wait (at once when the wait is
+// 0); nothing when there is one. Ends with `context`. An area that comes up later still takes the
+// icon.
+void awaitNotificationArea(QObject* context, const std::function<void()>& noArea);
 
 // The icon that the shell shows for a record, for tests; null when there is none.
 QSystemTrayIcon* shellIcon(const NOTIFYICONDATA& record);

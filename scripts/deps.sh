@@ -3,9 +3,12 @@
 ZELVANTA_PACKAGES=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-wayland
   libbenchmark-dev libsqlite3-dev
   xvfb xauth trayer xdotool imagemagick x11-utils openbox
+  dbus appstream desktop-file-utils weston
   fonts-liberation2 fonts-dejavu-core
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
 )
 # The Windows cross build of the COM backend and its run under Wine (tst_com_wine).
 if [ "${ZELVANTA_WINDOWS_TESTS:-1}" != 0 ]; then

@@ -8,6 +8,9 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
+#include <algorithm>
+#include <cmath>
+
 namespace forms
 {
 
@@ -118,6 +121,36 @@ void ClickLabel::paintEvent(QPaintEvent* e)
     const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const Qt::Alignment align = (alignment() & Qt::AlignVertical_Mask) | Qt::AlignLeft;
     style()->drawItemText(&p, r, int(align), palette(), isEnabled(), shown, foregroundRole());
+}
+
+namespace
+{
+
+double luminance(const QColor& c)
+{
+    auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QColor readableText(const QColor& background, const QColor& preferred)
+{
+    // 4.5:1 is what body text needs to be read comfortably.
+    if (contrast(background, preferred) >= 4.5)
+        return preferred;
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrast(background, black) >= contrast(background, white) ? black : white;
 }
 
 LinkLabel::LinkLabel(QWidget* parent) : ClickLabel(parent)

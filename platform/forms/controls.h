@@ -116,6 +116,10 @@ void setTabOrder(const QList<QWidget*>& order);
 // Copies what a new row element takes over from element 0: size, font, colours, alignment.
 void copyLook(const QWidget* from, QWidget* to);
 
+// The colour to write on `background`: `preferred` where it reads well there, otherwise black or
+// white, whichever stands out more (a dark theme's light text on a designed light cell).
+QColor readableText(const QColor& background, const QColor& preferred);
+
 // A row array: element 0 comes from the design, element i is stacked below element i-1.
 template <class T> class ControlArray
 {

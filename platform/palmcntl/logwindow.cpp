@@ -11,22 +11,33 @@
 namespace zelvanta::palmcntl
 {
 
+namespace
+{
+
+QString logTitle()
+{
+    return QCoreApplication::translate("HotSyncLog", "HotSync Log");
+}
+
+} // namespace
+
 void presentLog(const QString& text, const QString& path)
 {
     if (text.trimmed().isEmpty()) {
         // A notice that blocks nothing: the tray icon stays in use while it is up.
         static QPointer<QMessageBox> notice;
         if (!notice) {
-            notice = new QMessageBox(QMessageBox::Information, QStringLiteral("HotSync Log"),
-                                     QString(), QMessageBox::Ok);
+            notice =
+                new QMessageBox(QMessageBox::Information, logTitle(), QString(), QMessageBox::Ok);
             notice->setObjectName(QStringLiteral("HotSyncLogEmpty"));
             notice->setTextFormat(Qt::PlainText);
             notice->setWindowModality(Qt::NonModal);
             notice->setAttribute(Qt::WA_DeleteOnClose);
             notice->setAttribute(Qt::WA_QuitOnClose, false);
         }
-        notice->setText(QStringLiteral("The HotSync log is empty: no HotSync has been recorded "
-                                       "yet.\n\n%1")
+        notice->setText(QCoreApplication::translate("HotSyncLog",
+                                                    "The HotSync log is empty: no HotSync has "
+                                                    "been recorded yet.\n\n%1")
                             .arg(QDir::toNativeSeparators(path)));
         notice->show();
         notice->raise();
@@ -40,7 +51,7 @@ void presentLog(const QString& text, const QString& path)
         view->setObjectName(QStringLiteral("HotSyncLog"));
         view->setAttribute(Qt::WA_DeleteOnClose);
         view->setAttribute(Qt::WA_QuitOnClose, false);
-        view->setWindowTitle(QStringLiteral("HotSync Log"));
+        view->setWindowTitle(logTitle());
         view->setWindowIcon(QApplication::windowIcon());
         view->setReadOnly(true);
         view->setLineWrapMode(QPlainTextEdit::NoWrap);

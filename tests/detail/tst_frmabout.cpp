@@ -142,6 +142,24 @@ private Q_SLOTS:
         QVERIFY(forms::isLoaded(QStringLiteral("FrmAbout")));
     }
 
+    // A dark theme: the texts take its colours, the links keep their navy.
+    void textFollowsThePalette()
+    {
+        const QPalette before = QApplication::palette();
+        QPalette dark = before;
+        dark.setColor(QPalette::Window, QColor(0x2a, 0x2e, 0x32));
+        dark.setColor(QPalette::WindowText, QColor(0xfc, 0xfc, 0xfc));
+        QApplication::setPalette(dark);
+        QVERIFY(open());
+        for (const char* name : {"lblTitle", "Label2", "lblVersion", "lblDescription"})
+            QCOMPARE(control<QLabel>(QLatin1String(name))->palette().color(QPalette::WindowText),
+                     dark.color(QPalette::WindowText));
+        for (const char* name : {"Label1", "Label3"})
+            QCOMPARE(control<QLabel>(QLatin1String(name))->palette().color(QPalette::WindowText),
+                     QColor(0, 0, 128));
+        QApplication::setPalette(before);
+    }
+
     // Tab reaches both links, which show the focus; Enter or Space opens the focused one.
     void linksByKeyboard_data()
     {

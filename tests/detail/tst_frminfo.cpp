@@ -119,6 +119,42 @@ private Q_SLOTS:
         QVERIFY(lib.writeTexts().empty());
     }
 
+    // The cells keep the highlight-text background whatever the theme, with text that reads on it.
+    void cellsReadableUnderEveryTheme_data()
+    {
+        QTest::addColumn<QColor>("windowText");
+        QTest::addColumn<QColor>("highlightedText");
+        QTest::addColumn<QColor>("cellText");
+        QTest::newRow("light") << QColor(Qt::black) << QColor(Qt::white) << QColor(Qt::black);
+        QTest::newRow("dark, light cells")
+            << QColor(0xfc, 0xfc, 0xfc) << QColor(0xfc, 0xfc, 0xfc) << QColor(Qt::black);
+        QTest::newRow("dark, dark cells")
+            << QColor(0xfc, 0xfc, 0xfc) << QColor(0x23, 0x26, 0x29) << QColor(0xfc, 0xfc, 0xfc);
+        QTest::newRow("navy text on white")
+            << QColor(0, 0, 128) << QColor(Qt::white) << QColor(0, 0, 128);
+    }
+    void cellsReadableUnderEveryTheme()
+    {
+        QFETCH(QColor, windowText);
+        QFETCH(QColor, highlightedText);
+        QFETCH(QColor, cellText);
+        const QPalette before = QApplication::palette();
+        QPalette theme = before;
+        theme.setColor(QPalette::WindowText, windowText);
+        theme.setColor(QPalette::HighlightedText, highlightedText);
+        QApplication::setPalette(theme);
+        open(numberedConduits(2, 0));
+        for (const char* cell : {"LblPermActn_0", "LblTempActn_1"}) {
+            const QPalette p = control<QLabel>(QLatin1String(cell))->palette();
+            QCOMPARE(p.color(QPalette::Window), highlightedText);
+            QCOMPARE(p.color(QPalette::WindowText), cellText);
+        }
+        QCOMPARE(
+            control<QLabel>(QStringLiteral("LblCndtName_1"))->palette().color(QPalette::WindowText),
+            windowText);
+        QApplication::setPalette(before);
+    }
+
     void rowsLookLikeTheFirst()
     {
         open(numberedConduits(3, 0));

@@ -71,7 +71,7 @@ desk_cleanup() {
 
 # A private environment: its own configuration and runtime folders (the user's HotSync
 # configuration is never touched), no session bus (so Qt docks its icon by XEmbed), no
-# scaling or styling from the caller's environment.
+# scaling, styling or language from the caller's environment.
 desk_init() {
   DESK_TMP=$(mktemp -d "${TMPDIR:-/tmp}/zelvanta-desk.XXXXXX")
   trap desk_cleanup EXIT
@@ -89,7 +89,8 @@ desk_init() {
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE \
     QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_FONT_DPI \
     QT_ENABLE_HIGHDPI_SCALING
-  export QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
+  unset LANGUAGE LC_MESSAGES
+  export QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1 LC_ALL=C.UTF-8
 }
 
 # Xvfb on a display it picks itself (-displayfd), at 96 DPI: 15 twips per pixel.
@@ -125,7 +126,7 @@ desk_exists() { xwininfo -id "$1" >/dev/null 2>&1; }
 
 # The windows of the program docked in trayer's panel (XEmbed clients reparented into it).
 desk_docked() {
-  [ -n "$DESK_PANEL" ] || return 1
+  [ -n "$DESK_PANEL" ] || return 0
   xwininfo -tree -id "$DESK_PANEL" 2>/dev/null |
     awk '/\("zelvanta" "[Zz]elvanta"\)/ { print $1 }'
 }
@@ -137,10 +138,10 @@ desk_icon_ready() {
     [ "$(desk_info "$w" Height)" -gt 1 ]
 }
 
-# desk_start_app PROGRAM: starts zelvanta and waits for its icon in the tray.
+# desk_start_app PROGRAM [ARGS...]: starts zelvanta and waits for its icon in the tray.
 desk_start_app() {
   APP_LOG=$DESK_TMP/zelvanta.log
-  "$1" >>"$APP_LOG" 2>&1 &
+  "$@" >>"$APP_LOG" 2>&1 &
   APP_PID=$!
   DESK_PIDS+=("$APP_PID")
   desk_wait 20 "the Zelvanta icon docked in trayer's panel, mapped, with a size" desk_icon_ready
@@ -262,11 +263,12 @@ desk_menu_item() {
   desk_focus "$DESK_WIN"
 }
 
-# "&Exit" from the tray menu; the program's exit status goes to EXIT_STATUS.
+# "&Exit" from the tray menu (its key in DESK_EXIT_KEY where not "e"); the program's exit
+# status goes to EXIT_STATUS.
 desk_exit_through_menu() {
   desk_open_menu
   desk_release_menu_button
-  desk_menu_pick e
+  desk_menu_pick "${DESK_EXIT_KEY:-e}"
   desk_wait_exit "$APP_PID" 10
 }
 

@@ -198,6 +198,7 @@ desk_shot_window "$DESK_WIN" "$screens/startup-error.png"
 xdotool key Return
 desk_wait_exit "$broken" 10
 expect "a non-zero exit status (got $EXIT_STATUS)" [ "$EXIT_STATUS" -ne 0 ]
+expect "the message on stderr as well" grep -q "Zelvanta cannot start" "$DESK_TMP/broken.log"
 expect "the configuration unchanged" [ "$(sha256sum <"$config")" = "$before" ]
 expect "no Zelvanta icon in trayer's panel" icon_gone
 

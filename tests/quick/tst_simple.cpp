@@ -7,6 +7,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -18,6 +22,7 @@ using forms::CheckState;
 
 Q_DECLARE_METATYPE(std::vector<std::string>)
 Q_DECLARE_METATYPE(CheckState)
+Q_DECLARE_METATYPE(TrayDec::Host)
 
 namespace
 {
@@ -75,6 +80,8 @@ private Q_SLOTS:
         QApplication::setWindowIcon(QIcon(pixmap));
         forms::installFontSubstitutes();
         forms::setMessageHook([this](const QString&, const QString& text) { messages << text; });
+        // Offscreen there is never a notification area: no wait for one, unless a test asks.
+        TrayDec::setNotificationAreaWait(0);
     }
 
     void init()
@@ -339,8 +346,118 @@ private Q_SLOTS:
         for (QAction* a : s->trayMenu()->actions())
             items << a->objectName() + QLatin1Char('=') + a->text();
         QCOMPARE(items, QStringList({"mnuSimple=&Simple", "mnuAdv=&Advanced", "mnuInfo=&Info",
-                                     "mnuLog=&Log", "numExit=&Exit"}));
+                                     "mnuLog=&Log", "numExit=&Exit", "=",
+                                     "mnuStartup=Start with the &desktop"}));
         QCOMPARE(s->trayMenu()->title(), QStringLiteral("Zelvanta Menu"));
+    }
+
+    // What each tray gesture means under either kind of notification area.
+    void trayGestureUnderHost_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<TrayDec::Host>("host");
+        QTest::addColumn<int>("code");
+        using TrayDec::Host;
+        QTest::newRow("XEmbed single click")
+            << int(QSystemTrayIcon::Trigger) << Host::XEmbed << TrayDec::WM_LBUTTONDOWN;
+        QTest::newRow("XEmbed double-click")
+            << int(QSystemTrayIcon::DoubleClick) << Host::XEmbed << TrayDec::WM_LBUTTONDBLCLK;
+        QTest::newRow("XEmbed right press")
+            << int(QSystemTrayIcon::Context) << Host::XEmbed << TrayDec::WM_RBUTTONDOWN;
+        QTest::newRow("XEmbed middle click")
+            << int(QSystemTrayIcon::MiddleClick) << Host::XEmbed << 0;
+        QTest::newRow("D-Bus activation")
+            << int(QSystemTrayIcon::Trigger) << Host::DBus << TrayDec::WM_LBUTTONDBLCLK;
+        QTest::newRow("D-Bus context request")
+            << int(QSystemTrayIcon::Context) << Host::DBus << TrayDec::WM_RBUTTONDOWN;
+        QTest::newRow("D-Bus secondary activation")
+            << int(QSystemTrayIcon::MiddleClick) << Host::DBus << 0;
+    }
+    void trayGestureUnderHost()
+    {
+        QFETCH(int, reason);
+        QFETCH(TrayDec::Host, host);
+        QFETCH(int, code);
+        QCOMPARE(TrayDec::messageFor(reason, host), code);
+    }
+
+    // With no notification area the menu opens on the quick window itself.
+    void contextMenuWithoutNotificationArea()
+    {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            QSKIP("a notification area exists here");
+        Simple* s = load();
+        QVERIFY(s->isVisible());
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                              s->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(s, &key);
+        QVERIFY(s->trayMenu()->isVisible());
+        s->trayMenu()->hide();
+        QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                s->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(label(s, 0), &mouse); // from a row, as a right-click there
+        QVERIFY(s->trayMenu()->isVisible());
+        s->trayMenu()->hide();
+    }
+
+    // The window waits for a notification area before it shows itself instead.
+    void waitsForNotificationArea()
+    {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            QSKIP("a notification area exists here");
+        TrayDec::setNotificationAreaWait(400);
+        Simple* s = load();
+        TrayDec::setNotificationAreaWait(0);
+        QVERIFY(!s->isVisible());
+        QVERIFY(TrayDec::shellIcon(s->trayRecord()));
+        QTRY_VERIFY_WITH_TIMEOUT(s->isVisible(), 5000);
+    }
+
+    // "Start with the desktop" switches the autostart entry and shows its state.
+    void startupItemSwitchesAutostartEntry()
+    {
+        const QString entry =
+            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/zelvanta.desktop");
+        QFile::remove(entry);
+        Simple* s = load();
+        QAction* item = s->trayMenu()->findChild<QAction*>(QStringLiteral("mnuStartup"));
+        QVERIFY(item->isCheckable());
+        QVERIFY(!item->isChecked());
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QVERIFY(QFile::exists(entry));
+        item->trigger();
+        QVERIFY(!item->isChecked());
+        QVERIFY(!QFile::exists(entry));
+
+        // Written by someone else: the menu shows it when it opens.
+        QFile f(entry);
+        QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        Q_EMIT s->trayMenu()->aboutToShow();
+        QVERIFY(item->isChecked());
+        QFile::remove(entry);
+        Q_EMIT s->trayMenu()->aboutToShow();
+        QVERIFY(!item->isChecked());
+        QCOMPARE(messages, QStringList());
+    }
+
+    void startupItemReportsAFailedWrite()
+    {
+        const QString folder =
+            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart");
+        QDir(folder).removeRecursively();
+        QFile blocker(folder); // a file where the folder has to be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Simple* s = load();
+        QAction* item = s->trayMenu()->findChild<QAction*>(QStringLiteral("mnuStartup"));
+        item->trigger();
+        QFile::remove(folder);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.front().contains(folder), qPrintable(messages.front()));
+        QVERIFY(!item->isChecked());
     }
 
     void menuItemsReachTheirWindows()

@@ -1,0 +1,322 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>Autostart</name>
+    <message>
+        <source>Could not remove the autostart entry</source>
+        <translation>Der Autostart-Eintrag konnte nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>Could not create the autostart folder</source>
+        <translation>Der Autostart-Ordner konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>the folder cannot be made there</source>
+        <translation>dort kann kein Ordner angelegt werden</translation>
+    </message>
+    <message>
+        <source>Could not write the autostart entry</source>
+        <translation>Der Autostart-Eintrag konnte nicht geschrieben werden</translation>
+    </message>
+</context>
+<context>
+    <name>FrmAbout</name>
+    <message>
+        <source>   Instructions:</source>
+        <translation>   Anleitung:</translation>
+    </message>
+    <message>
+        <source>   1. Check the conduits you want to synchronize.</source>
+        <translation>   1. Conduits zum Abgleich ankreuzen.</translation>
+    </message>
+    <message>
+        <source>   2. Press OK.</source>
+        <translation>   2. OK drücken.</translation>
+    </message>
+    <message>
+        <source>   3. Synchronize your handheld.</source>
+        <translation>   3. Handheld synchronisieren.</translation>
+    </message>
+    <message>
+        <source>   For detailed instructions, go to </source>
+        <translation>   Ausführliche Anleitung: </translation>
+    </message>
+    <message>
+        <source>   Send feedback to the </source>
+        <translation>   Rückmeldung: </translation>
+    </message>
+    <message>
+        <source>About %1</source>
+        <translation>Über %1</translation>
+    </message>
+    <message>
+        <source>Version %1.%2.%3</source>
+        <translation>Version %1.%2.%3</translation>
+    </message>
+    <message>
+        <source>by the Zelvanta developers</source>
+        <translation>von den Zelvanta-Entwicklern</translation>
+    </message>
+    <message>
+        <source>Zelvanta Home Page</source>
+        <translation>Zelvanta-Homepage</translation>
+    </message>
+    <message>
+        <source>author e-mail</source>
+        <translation>E-Mail an den Autor</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>FrmAdv</name>
+    <message>
+        <source>Synchronize</source>
+        <translation>Synchronisieren</translation>
+    </message>
+    <message>
+        <source>Desktop overwrites Handheld</source>
+        <translation>Desktop ersetzt Handheld</translation>
+    </message>
+    <message>
+        <source>Handheld overwrites Desktop</source>
+        <translation>Handheld ersetzt Desktop</translation>
+    </message>
+    <message>
+        <source>Do nothing</source>
+        <translation>Nichts tun</translation>
+    </message>
+    <message>
+        <source>&amp;All Default</source>
+        <translation>Alle als &amp;Standard</translation>
+    </message>
+    <message>
+        <source>&amp;Nothing Default</source>
+        <translation>&amp;Keine als Standard</translation>
+    </message>
+    <message>
+        <source>Warning!
+All the data on your %1 will be overwritten!!</source>
+        <translation>Achtung!
+Alle Daten auf Ihrem %1 werden überschrieben!!</translation>
+    </message>
+    <message>
+        <source>Zelvanta - Advanced</source>
+        <translation>Zelvanta - Erweitert</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Aktionen</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Erweitert</translation>
+    </message>
+    <message>
+        <source>Set as Default</source>
+        <translation>Als Standard</translation>
+    </message>
+    <message>
+        <source>&amp;Info</source>
+        <translation>&amp;Info</translation>
+    </message>
+    <message>
+        <source>&amp;Sync all</source>
+        <translation>&amp;Alle abgleichen</translation>
+    </message>
+    <message>
+        <source>Do &amp;Nothing</source>
+        <translation>&amp;Nichts tun</translation>
+    </message>
+    <message>
+        <source>Overwrite &amp;Handheld</source>
+        <translation>&amp;Handheld ersetzen</translation>
+    </message>
+    <message>
+        <source>Overwrite &amp;Desktop</source>
+        <translation>&amp;Desktop ersetzen</translation>
+    </message>
+    <message>
+        <source>Simple</source>
+        <translation>Einfach</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>Abbre&amp;chen</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>HANDHELD</source>
+        <translation>HANDHELD</translation>
+    </message>
+    <message>
+        <source>DESKTOP</source>
+        <translation>DESKTOP</translation>
+    </message>
+    <message>
+        <source>%1: Set as Default</source>
+        <translation>%1: Als Standard</translation>
+    </message>
+</context>
+<context>
+    <name>FrmInfo</name>
+    <message>
+        <source>Synchronize</source>
+        <translation>Synchronisieren</translation>
+    </message>
+    <message>
+        <source>PC overwrite handheld</source>
+        <translation>PC ersetzt Handheld</translation>
+    </message>
+    <message>
+        <source>Handheld overwrite PC</source>
+        <translation>Handheld ersetzt PC</translation>
+    </message>
+    <message>
+        <source>Don&apos;t synchronize</source>
+        <translation>Nicht abgleichen</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Informationen</translation>
+    </message>
+    <message>
+        <source>Permanent</source>
+        <translation>Dauerhaft</translation>
+    </message>
+    <message>
+        <source>Next Synchronization</source>
+        <translation>Nächster Abgleich</translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation>Ü&amp;ber...</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+</context>
+<context>
+    <name>HotSyncLog</name>
+    <message>
+        <source>HotSync Log</source>
+        <translation>HotSync-Protokoll</translation>
+    </message>
+    <message>
+        <source>The HotSync log is empty: no HotSync has been recorded yet.
+
+%1</source>
+        <translation>Das HotSync-Protokoll ist leer: Es wurde noch kein HotSync aufgezeichnet.
+
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>RowConduits</name>
+    <message>
+        <source>
+
+Nothing was saved. The window now lists the conduits as they are, with your choices kept for those still installed: check them and press OK again.</source>
+        <translation>
+
+Es wurde nichts gespeichert. Das Fenster zeigt die Conduits jetzt so, wie sie sind, mit Ihrer Auswahl für die noch installierten: Prüfen Sie sie und drücken Sie erneut OK.</translation>
+    </message>
+</context>
+<context>
+    <name>Simple</name>
+    <message>
+        <source>Zelvanta - Simple</source>
+        <translation>Zelvanta - Einfach</translation>
+    </message>
+    <message>
+        <source>&amp;Clear all</source>
+        <translation>&amp;Keine</translation>
+    </message>
+    <message>
+        <source>&amp;Fill all</source>
+        <translation>&amp;Alle</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Immer</translation>
+    </message>
+    <message>
+        <source>&amp;Info</source>
+        <translation>&amp;Info</translation>
+    </message>
+    <message>
+        <source>&amp;Advanced</source>
+        <translation>&amp;Erweitert</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Zelvanta Menu</source>
+        <translation>Zelvanta-Menü</translation>
+    </message>
+    <message>
+        <source>&amp;Simple</source>
+        <translation>Ein&amp;fach</translation>
+    </message>
+    <message>
+        <source>&amp;Log</source>
+        <translation>&amp;Protokoll</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Start with the &amp;desktop</source>
+        <translation>Mit dem &amp;Desktop starten</translation>
+    </message>
+</context>
+<context>
+    <name>Startup</name>
+    <message>
+        <source>Choose what the next HotSync does with each conduit. Zelvanta lives in the notification area: its icon opens the quick window, the right button its menu.</source>
+        <translation>Legt fest, was der nächste HotSync mit jedem Conduit tut. Zelvanta lebt im Infobereich: Sein Symbol öffnet das Schnellfenster, die rechte Maustaste sein Menü.</translation>
+    </message>
+    <message>
+        <source>Displays this help.</source>
+        <translation>Zeigt diese Hilfe an.</translation>
+    </message>
+    <message>
+        <source>zelvanta: %1
+Try &apos;zelvanta --help&apos; for more information.</source>
+        <translation>zelvanta: %1
+Mehr dazu mit »zelvanta --help«.</translation>
+    </message>
+    <message>
+        <source>zelvanta: unexpected argument &apos;%1&apos;
+Try &apos;zelvanta --help&apos; for more information.</source>
+        <translation>zelvanta: unerwartetes Argument »%1«
+Mehr dazu mit »zelvanta --help«.</translation>
+    </message>
+    <message>
+        <source>zelvanta: no display could be opened (DISPLAY=%1, WAYLAND_DISPLAY=%2). Zelvanta needs a desktop session.</source>
+        <translation>zelvanta: Es konnte keine Anzeige geöffnet werden (DISPLAY=%1, WAYLAND_DISPLAY=%2). Zelvanta braucht eine Desktop-Sitzung.</translation>
+    </message>
+    <message>
+        <source>
+
+Zelvanta cannot start.</source>
+        <translation>
+
+Zelvanta kann nicht starten.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,92 @@
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// zelvanta as started from a terminal with no display at all: what it prints, how it ends, and
+// that it leaves the configuration folder as it found it.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("language");
+        const QString en;
+        const QString de = QStringLiteral("de");
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << "--version"
+                                << "" << en;
+        QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: "
+                            << "" << en;
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << "Zelvanta 1.96.0\n"
+                                   << "" << en;
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
+                                        << "Unknown option 'frobnicate'" << en;
+        QTest::newRow("stray argument") << QStringList{"memo"} << 2 << ""
+                                        << "unexpected argument 'memo'" << en;
+        QTest::newRow("Qt's option without its value") << QStringList{"-platform"} << 2 << ""
+                                                       << "Missing value after '-platform'" << en;
+        QTest::newRow("no display") << QStringList{} << 1 << ""
+                                    << "no display could be opened" << en;
+        QTest::newRow("no display, Qt's own option") << QStringList{"-platform", "xcb"} << 1 << ""
+                                                     << "no display could be opened" << en;
+        // The user's language, for our texts and for Qt's own.
+        QTest::newRow("--help in German") << QStringList{"--help"} << 0 << "Zeigt diese Hilfe an."
+                                          << "" << de;
+        QTest::newRow("unknown option in German") << QStringList{"--frobnicate"} << 2 << ""
+                                                  << "Unbekannte Option 'frobnicate'" << de;
+        QTest::newRow("no display in German") << QStringList{} << 1 << ""
+                                              << "Es konnte keine Anzeige geöffnet werden" << de;
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(QString, language);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/config")));
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/runtime")));
+        QFile::setPermissions(dir.path() + QStringLiteral("/runtime"), QFileDevice::ReadOwner |
+                                                                           QFileDevice::WriteOwner |
+                                                                           QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                 "DBUS_SESSION_BUS_ADDRESS", "LANGUAGE", "LANG", "LC_MESSAGES"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("LC_ALL"), language == QStringLiteral("de")
+                                                 ? QStringLiteral("de_DE.UTF-8")
+                                                 : QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("HOME"), dir.path());
+
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ZELVANTA_BINARY), args);
+        QVERIFY(p.waitForFinished(20000));
+        const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit, qPrintable(stdErr)); // no abort
+        QVERIFY2(p.exitCode() == status, qPrintable(stdErr));
+        QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+        if (err.isEmpty())
+            QCOMPARE(stdErr, QString());
+        else
+            QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        QCOMPARE(QDir(dir.path() + QStringLiteral("/config"))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,124 @@
+#include "detail.h"
+#include "recording_library.h"
+#include "simple.h"
+#include "traydec.h"
+#include "windows.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTranslator>
+
+using namespace zelvanta::testing;
+
+namespace
+{
+
+// The access key of a caption: the letter after a single '&'.
+QChar mnemonic(const QString& caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            return caption[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+} // namespace
+
+// Each window in German: every caption translated, and no two of its access keys alike.
+class TestTranslations : public QObject
+{
+    Q_OBJECT
+
+    RecordingLibrary lib;
+    QTranslator german;
+
+    static QStringList clashes(const QList<QPair<QString, QString>>& captions)
+    {
+        QMap<QChar, QString> seen;
+        QStringList found;
+        for (const auto& [name, caption] : captions) {
+            const QChar key = mnemonic(caption);
+            if (key.isNull())
+                continue;
+            if (seen.contains(key))
+                found << QStringLiteral("%1 and %2 share &%3").arg(seen[key], name, key);
+            seen.insert(key, name);
+        }
+        return found;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Zelvanta"));
+        QVERIFY(german.load(QStringLiteral(ZELVANTA_QM_DE)));
+        QVERIFY(QCoreApplication::installTranslator(&german));
+        TrayDec::setNotificationAreaWait(0);
+        lib.conduits = numberedConduits(3);
+        forms::registerWindow(QStringLiteral("Simple"), [this] { return new Simple(lib); });
+        registerDetailWindows(lib);
+    }
+
+    void cleanupTestCase()
+    {
+        forms::clearRegistry();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void windows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("quick window") << "Simple"
+                                      << "Zelvanta - Einfach";
+        QTest::newRow("Advanced") << "FrmAdv"
+                                  << "Zelvanta - Erweitert";
+        QTest::newRow("Information") << "FrmInfo"
+                                     << "Informationen";
+        QTest::newRow("About") << "FrmAbout"
+                               << "Über Zelvanta";
+    }
+    void windows()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, title);
+        // Reached by its untranslated name, titled in German.
+        QWidget* w = forms::show(window);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), title);
+        QList<QPair<QString, QString>> captions;
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            captions.append({b->objectName(), b->text()});
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            if (l->buddy())
+                captions.append({l->objectName(), l->text()});
+        }
+        QVERIFY2(clashes(captions).isEmpty(),
+                 qPrintable(clashes(captions).join(QLatin1Char('\n'))));
+    }
+
+    void trayMenu()
+    {
+        auto* s = forms::find<Simple>(QStringLiteral("Simple"));
+        QVERIFY(s);
+        QList<QPair<QString, QString>> captions;
+        for (QAction* a : s->trayMenu()->actions()) {
+            if (!a->isSeparator())
+                captions.append({a->objectName(), a->text()});
+        }
+        QCOMPARE(captions.size(), 6);
+        QCOMPARE(captions.front().second, QStringLiteral("Ein&fach"));
+        QVERIFY2(clashes(captions).isEmpty(),
+                 qPrintable(clashes(captions).join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestTranslations)
+#include "tst_translations.moc"

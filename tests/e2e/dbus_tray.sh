@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The real Zelvanta under the notification areas people have besides XEmbed: a D-Bus
+# StatusNotifier host (a private session bus and a watcher of our own, as KDE, XFCE, LXQt and
+# GNOME's AppIndicator extension run), the same host in a Wayland session (weston, headless), a
+# panel that comes up after the program, and none at all.
+# Usage: dbus_tray.sh ZELVANTA SNI_HOST SCREENS_DIR
+set -euo pipefail
+
+[ $# -eq 3 ] || {
+  echo "usage: $0 ZELVANTA SNI_HOST SCREENS_DIR" >&2
+  exit 2
+}
+zelvanta=$1
+sni_host=$2
+screens=$3
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=desktop.sh
+. "$here/desktop.sh"
+
+missing=$(desk_missing_tools)
+for t in dbus-daemon weston; do
+  command -v "$t" >/dev/null 2>&1 || missing+="$t "
+done
+if [ -n "$missing" ]; then
+  echo "SKIPPED: the D-Bus tray test needs $missing(scripts/test installs them)"
+  exit 77
+fi
+
+desk_init
+mkdir -p "$screens"
+
+expect() {
+  local what=$1
+  shift
+  "$@" >/dev/null || desk_fail "expected $what"
+}
+
+# What the item's exported menu holds: one "TYPE:TOGGLE:LABEL" a line.
+menu_items() {
+  "$sni_host" menu "$service" "$path" | awk '{ t = $2; s = $3; $1 = $2 = $3 = ""; sub(/^ +/, ""); print t ":" s ":" $0 }'
+}
+
+startup_entry=$XDG_CONFIG_HOME/autostart/zelvanta.desktop
+
+desk_step "Virtual display, a private session bus and a StatusNotifier watcher"
+desk_start_display
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$DESK_TMP/bus" \
+  >"$DESK_TMP/dbus.log" 2>&1 &
+DESK_PIDS+=($!)
+desk_wait 10 "the session bus to report its address" grep -q . "$DESK_TMP/bus"
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$DESK_TMP/bus")
+export DBUS_SESSION_BUS_ADDRESS
+: >"$DESK_TMP/items"
+"$sni_host" watch "$DESK_TMP/ready" "$DESK_TMP/items" >"$DESK_TMP/watcher.log" 2>&1 &
+watcher=$!
+DESK_PIDS+=("$watcher")
+desk_wait 10 "the watcher to own org.kde.StatusNotifierWatcher" grep -q ready "$DESK_TMP/ready"
+
+desk_step "Start Zelvanta: its item registers with the watcher, no window shows"
+APP_LOG=$DESK_TMP/zelvanta.log
+"$zelvanta" >>"$APP_LOG" 2>&1 &
+APP_PID=$!
+DESK_PIDS+=("$APP_PID")
+desk_wait 20 "the Zelvanta item to register with the watcher" grep -q . "$DESK_TMP/items"
+read -r service path <"$DESK_TMP/items"
+desk_note "item $service $path"
+expect "no \"Zelvanta - Simple\" at start-up (a notification area exists)" \
+  desk_hidden "Zelvanta - Simple"
+
+desk_step "The exported menu: the five items, a separator, the session start item"
+items=$(menu_items)
+printf '%s\n' "$items" | sed 's/^/   /'
+want=$(printf '%s\n' "standard:-1:_Simple" "standard:-1:_Advanced" "standard:-1:_Info" \
+  "standard:-1:_Log" "standard:-1:_Exit" "separator:-1:" "standard:0:Start with the _desktop")
+expect "the exported menu to be exactly the designed items" [ "$items" = "$want" ]
+
+desk_step "The host's secondary activation (middle click) does nothing"
+"$sni_host" secondary "$service" "$path"
+sleep 0.7
+expect "no \"Zelvanta - Simple\" after a secondary activation" desk_hidden "Zelvanta - Simple"
+
+desk_step "The host's activation (its left click) shows the quick window"
+"$sni_host" activate "$service" "$path"
+desk_wait_window "Zelvanta - Simple"
+simple=$DESK_WIN
+desk_pointer_away
+desk_shot_window "$simple" "$screens/dbus-simple.png"
+
+desk_step "A host that asks for the menu instead of drawing it gets it from the program"
+"$sni_host" contextmenu "$service" "$path"
+desk_wait 5 "the menu to open on the host's ContextMenu request" desk_menu_open
+xdotool key Escape
+desk_wait 5 "the menu to close" desk_menu_closed
+
+desk_step "\"Start with the desktop\" from the exported menu writes and removes the autostart entry"
+"$sni_host" click "$service" "$path" "Start with the _desktop"
+desk_wait 5 "the autostart entry $startup_entry" test -s "$startup_entry"
+program=$(realpath "$zelvanta")
+grep -qxF "Exec=$program" "$startup_entry" || desk_fail "expected Exec=$program in the entry"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  desktop-file-validate "$startup_entry" || desk_fail "expected desktop-file-validate to accept the entry"
+fi
+expect "the item to show the entry as on" [ "$(menu_items | tail -n1)" = "standard:1:Start with the _desktop" ]
+"$sni_host" click "$service" "$path" "Start with the _desktop"
+desk_wait 5 "the autostart entry to be removed" test ! -e "$startup_entry"
+expect "the item to show the entry as off" [ "$(menu_items | tail -n1)" = "standard:0:Start with the _desktop" ]
+
+desk_step "\"Exit\" from the exported menu ends the program"
+"$sni_host" click "$service" "$path" "_Exit"
+desk_wait_exit "$APP_PID" 10
+expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+
+desk_step "Wayland, no X server in reach: the item registers, its menu is exported, Exit ends it"
+weston --backend=headless-backend.so --socket=zelvanta-wayland --idle-time=0 \
+  >"$DESK_TMP/weston.log" 2>&1 &
+DESK_PIDS+=($!)
+desk_wait 10 "weston's socket" test -S "$XDG_RUNTIME_DIR/zelvanta-wayland"
+: >"$DESK_TMP/items"
+env -u DISPLAY WAYLAND_DISPLAY=zelvanta-wayland QT_QPA_PLATFORM=wayland \
+  "$zelvanta" >>"$DESK_TMP/wayland.log" 2>&1 &
+APP_PID=$!
+DESK_PIDS+=("$APP_PID")
+desk_wait 20 "the Zelvanta item to register with the watcher" grep -q . "$DESK_TMP/items"
+read -r service path <"$DESK_TMP/items"
+expect "the same exported menu" [ "$(menu_items)" = "$want" ]
+"$sni_host" activate "$service" "$path"
+"$sni_host" click "$service" "$path" "_Exit"
+desk_wait_exit "$APP_PID" 10
+expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+kill "$watcher"
+wait "$watcher" 2>/dev/null || true
+
+desk_step "No notification area at start; trayer comes up a second later and takes the icon"
+start_ms=$(desk_now_ms)
+"$zelvanta" >>"$APP_LOG" 2>&1 &
+APP_PID=$!
+DESK_PIDS+=("$APP_PID")
+sleep 1
+expect "no \"Zelvanta - Simple\" while it waits for a notification area" desk_hidden "Zelvanta - Simple"
+desk_start_tray
+trayer_pid=${DESK_PIDS[-1]}
+desk_wait 10 "the Zelvanta icon docked in trayer's panel" desk_icon_ready
+APP_ICON=$(desk_docked | head -n1)
+# Past the wait: the window must stay hidden, the icon is there.
+while (($(desk_now_ms) - start_ms < 6500)); do sleep 0.2; done
+expect "no \"Zelvanta - Simple\" once the icon docked" desk_hidden "Zelvanta - Simple"
+desk_exit_through_menu
+expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+kill "$trayer_pid"
+desk_wait 5 "trayer to end" desk_gone "$trayer_pid"
+DESK_PANEL=""
+
+desk_step "No notification area at all: after the wait the quick window, with the menu on it"
+"$zelvanta" >>"$APP_LOG" 2>&1 &
+APP_PID=$!
+DESK_PIDS+=("$APP_PID")
+sleep 1
+expect "no \"Zelvanta - Simple\" while it waits for a notification area" desk_hidden "Zelvanta - Simple"
+desk_wait 10 "the window \"Zelvanta - Simple\" to be shown" desk_catch_visible "Zelvanta - Simple"
+simple=$DESK_WIN
+desk_focus "$simple"
+xdotool key Menu
+desk_wait 5 "the menu to open on the context-menu key" desk_menu_open
+xdotool key Escape
+desk_wait 5 "the menu to close" desk_menu_closed
+desk_pointer_into "$simple" 12 $(($(desk_info "$simple" Height) - 12))
+xdotool click 3
+desk_wait 5 "the menu to open on a right-click in the quick window" desk_menu_open
+desk_pointer_away
+desk_shot_area "$screens/notray-menu.png" "$simple" "$(desk_popup_menus | head -n1)"
+desk_menu_pick e
+desk_wait_exit "$APP_PID" 10
+expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+
+elapsed=$(($(desk_now_ms) - DESK_T0))
+desk_step "Passed in $((elapsed / 1000)).$((elapsed % 1000 / 100)) s"
