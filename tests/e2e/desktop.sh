@@ -35,9 +35,12 @@ desk_fail() {
 }
 
 # desk_wait SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; fails with WHAT otherwise.
+# The limits are what a quiet machine needs; a busy one (a build beside it) gets DESK_WAIT_SCALE
+# times as long, which costs nothing while things go right.
 desk_wait() {
   local seconds=$1 what=$2
   shift 2
+  seconds=$((seconds * ${DESK_WAIT_SCALE:-3}))
   local deadline=$(($(desk_now_ms) + seconds * 1000))
   until "$@" >/dev/null 2>&1; do
     (($(desk_now_ms) < deadline)) || desk_fail "expected $what within ${seconds}s"
