@@ -238,8 +238,18 @@ bool Form::event(QEvent* e)
 void Form::followFrame()
 {
     m_frameCheckQueued = false;
-    if (m_fitted && isVisible() && frame() != m_fittedFrame)
+    if (!m_fitted || !isVisible())
+        return;
+    if (frame() != m_fittedFrame) {
         fitRows(m_fit);
+        return;
+    }
+    // A place asked for before the window manager framed the window can leave the caption bar
+    // above the screen, where no one can reach it to move the window back; X tells the real
+    // place only afterwards. Nobody can drag a window there, so this never undoes a user's move.
+    const QScreen* s = screen();
+    if (s && frameGeometry().top() < s->availableGeometry().top())
+        keepOnScreen();
 }
 
 void Form::resizeEvent(QResizeEvent* e)
