@@ -224,14 +224,17 @@ void Button::changeEvent(QEvent* e)
 void Button::wrap()
 {
     // Two lines only where the button is tall enough for them and one line does not fit.
-    const QFontMetrics fm(font());
     QString shown = m_caption;
     QString plain = m_caption;
     plain.remove(QLatin1Char('&'));
     const int room = width() - 8;
-    // Before the button is placed its size means nothing.
+    // Before the button is placed its size means nothing. A caption without a space has nowhere
+    // to break, and asking for no metrics spares loading the font until it is drawn.
     const bool placed = testAttribute(Qt::WA_Resized);
-    if (placed && height() >= 2 * fm.height() + 4 && fm.horizontalAdvance(plain) > room) {
+    const bool breakable = shown.contains(QLatin1Char(' '));
+    const QFontMetrics fm(font());
+    if (placed && breakable && height() >= 2 * fm.height() + 4 &&
+        fm.horizontalAdvance(plain) > room) {
         // Break at the space that leaves the longer line shortest.
         int best = -1;
         int bestWidth = INT_MAX;

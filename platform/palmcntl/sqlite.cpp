@@ -111,6 +111,11 @@ QByteArrayView Statement::view(int column) const
 
 Database::Database(const QByteArray& path, int flags)
 {
+    // Before SQLite's first use in the process: no bulk page cache allocation, which is 20 pages
+    // on every connection's first read, several times the whole HotSync configuration. Pages
+    // then come one at a time as they are read. Too late once SQLite is initialised: harmless.
+    [[maybe_unused]] static const int configured =
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
     const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const Error e(rc & 0xff, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc),

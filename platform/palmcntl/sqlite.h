@@ -42,6 +42,9 @@ public:
     Statement& operator=(const Statement&) = delete;
     ~Statement();
 
+    // False for a default-made statement that was never prepared.
+    bool isPrepared() const { return m_stmt != nullptr; }
+
     Statement& bind(int i, std::int64_t value);
     Statement& bind(int i, const QByteArray& bytes); // as a BLOB: the bytes as they are
     Statement& bindText(int i, const QByteArray& utf8);

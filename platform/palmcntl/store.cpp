@@ -374,9 +374,6 @@ bool HotSyncStore::open()
     Connection c{openChecked(), st.st_dev, st.st_ino, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     try {
         c.dataVersion = c.db.prepare("PRAGMA data_version");
-        c.begin = c.db.prepare("BEGIN IMMEDIATE");
-        c.commit = c.db.prepare("COMMIT");
-        c.setAction = c.db.prepare(SetActionSql);
         c.beginRead = c.db.prepare("BEGIN");
         c.commitRead = c.db.prepare("COMMIT");
         c.users = c.db.prepare("SELECT id, name FROM users ORDER BY position");
@@ -634,6 +631,11 @@ void HotSyncStore::updateAnd(const std::function<void(sql::Database&, const Snap
         }
         sql::Database& db = m_conn->db;
         try {
+            if (!m_conn->begin.isPrepared()) {
+                m_conn->begin = db.prepare("BEGIN IMMEDIATE");
+                m_conn->commit = db.prepare("COMMIT");
+                m_conn->setAction = db.prepare(SetActionSql);
+            }
             m_conn->begin.run();
         } catch (const sql::Error& e) {
             dropAfter(e);

@@ -109,7 +109,8 @@ private:
         sql::Database db;
         dev_t dev = 0;
         ino_t ino = 0;
-        // Prepared once: a write is mostly these, a read the others.
+        // Prepared once: a write is mostly these (at the first write: many runs only read), a
+        // read the others.
         sql::Statement begin, commit, setAction;
         sql::Statement beginRead, commitRead, users, conduits, actions;
         // Moves with every commit of another connection: a cheap "anything new?".
