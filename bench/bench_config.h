@@ -6,8 +6,13 @@
 
 #include <QString>
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // One user, `n` conduits ("b000", ...), each with a permanent action, so that loading has nothing
 // to write; one transaction.
@@ -33,4 +38,20 @@ inline void writeBenchConfiguration(const QString& path, int n)
     if (store.snapshot().conduits.size() != n)
         throw std::runtime_error("the benchmark configuration did not come out with " +
                                  std::to_string(n) + " conduits");
+}
+
+// Google Benchmark's own start-up over `args` (the program's name first). Floors and subjects
+// take turns unless the command line says otherwise, so that a drift in the machine's pace falls
+// on both. False when an argument was not understood.
+inline bool initializeBenchmarks(std::vector<char*> args)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    return !benchmark::ReportUnrecognizedArguments(count, args.data());
 }

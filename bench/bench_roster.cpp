@@ -1,6 +1,7 @@
 // The roster load and a window's write pass through the stand-in library, with what SQLite alone
 // costs on the same store beside them as the floor: one query reading the same rows, and one bare
 // BEGIN IMMEDIATE ... COMMIT of the same row.
+#include "bench_config.h"
 #include "hotsync.h"
 #include "palmcntl.h"
 #include "roster.h"
@@ -242,18 +243,8 @@ BENCHMARK(BM_WritePass)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // A write waits for the disk, whose pace drifts on a shared machine: floors and subjects take
-    // turns, so that a drift falls on both.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (std::none_of(args.begin(), args.end(), [](const char* a) {
-            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
-        }))
-        args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    // A write waits for the disk, whose pace drifts on a shared machine.
+    if (!initializeBenchmarks({argv, argv + argc}))
         return 1;
     // Run as the program runs: inside its event loop.
     QTimer::singleShot(0, &app, [] {

@@ -429,7 +429,6 @@ int main(int argc, char** argv)
     // Repetitions of the two benchmarks are interleaved at random unless asked otherwise, so that
     // a load on the machine does not fall on one program only.
     bool forceOffscreen = false;
-    bool interleavingGiven = false;
     bool repetitionsGiven = false;
     std::FILE* summary = stdout;
     std::vector<char*> args;
@@ -439,20 +438,13 @@ int main(int argc, char** argv)
             forceOffscreen = true;
             continue;
         }
-        interleavingGiven |= a.starts_with("--benchmark_enable_random_interleaving");
         repetitionsGiven |= a.starts_with("--benchmark_repetitions");
         // Keep machine-readable output clean.
         if (a.starts_with("--benchmark_format=") && a != "--benchmark_format=console")
             summary = stderr;
         args.push_back(argv[i]);
     }
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!interleavingGiven)
-        args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!initializeBenchmarks(args))
         return 1;
 
     std::string pattern = (fs::temp_directory_path() / "zelvanta-bench-startup.XXXXXX").string();
