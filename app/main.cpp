@@ -1,6 +1,6 @@
-#include "zelvanta_app.h"
+#include "app/zelvanta_app.h"
 
 int main(int argc, char** argv)
 {
-    return zelvantaMain(argc, argv);
+    return zelvanta::app::zelvantaMain(argc, argv);
 }

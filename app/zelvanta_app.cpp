@@ -1,16 +1,16 @@
 // Start-up: the quick window is the start-up object, the event loop the only loop.
-#include "zelvanta_app.h"
+#include "app/zelvanta_app.h"
 
-#include "appicon.h"
-#include "controls.h"
-#include "detail.h"
-#include "errors.h"
-#include "hotsync_error.h"
-#include "logwindow.h"
-#include "palmcntl.h"
-#include "simple.h"
-#include "single_instance.h"
-#include "windows.h"
+#include "detail/detail.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/registry.h"
+#include "platform/instance/single_instance.h"
+#include "platform/palmcntl/logwindow.h"
+#include "platform/palmcntl/palmcntl.h"
+#include "quick/simple.h"
+#include "resources/appicon.h"
+#include "settings/hotsync_error.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -23,6 +23,12 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+namespace zelvanta::app
+{
+
+using instance::SingleInstance;
+using quick::Simple;
 
 namespace
 {
@@ -174,7 +180,7 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     QApplication::setApplicationName(QStringLiteral("Zelvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("zelvanta"));
-    QApplication::setWindowIcon(zelvantaIcon());
+    QApplication::setWindowIcon(resources::zelvantaIcon());
     // Hidden windows and the tray icon are the program; closing a window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     forms::installFontSubstitutes();
@@ -189,11 +195,11 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     });
 
     forms::registerWindow(QStringLiteral("Simple"), [&library] { return new Simple(library); });
-    registerDetailWindows(library);
+    detail::registerDetailWindows(library);
 
     try {
         forms::load(QStringLiteral("Simple"));
-    } catch (const zelvanta::HotSyncError& e) {
+    } catch (const zelvanta::settings::HotSyncError& e) {
         const QString text = forms::messageOf(e) + Startup::tr("\n\nZelvanta cannot start.");
         // Also for a start from a terminal or a session log, where a box may go unseen.
         toStderr(QStringLiteral("zelvanta: ") + text);
@@ -208,3 +214,5 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return status;
 }
+
+} // namespace zelvanta::app

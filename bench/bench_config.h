@@ -1,8 +1,8 @@
 // The HotSync configuration that the start-up and refresh benchmarks read.
 #pragma once
 
-#include "roster.h"
-#include "store.h"
+#include "platform/palmcntl/store.h"
+#include "settings/roster.h"
 
 #include <QString>
 

@@ -2,16 +2,16 @@
 // platform: through the stand-in library over a configuration file (unchanged, and changed
 // before every refresh as after a HotSync), and through the recording double, which leaves the
 // window's own share.
-#include "appicon.h"
-#include "bench_config.h"
-#include "controls.h"
-#include "palmcntl.h"
-#include "recording_library.h"
-#include "roster.h"
-#include "simple.h"
-#include "sqlite.h"
-#include "store.h"
-#include "windows.h"
+#include "bench/bench_config.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/registry.h"
+#include "platform/palmcntl/palmcntl.h"
+#include "platform/palmcntl/sqlite.h"
+#include "platform/palmcntl/store.h"
+#include "quick/simple.h"
+#include "resources/appicon.h"
+#include "settings/roster.h"
+#include "tests/support/recording_library.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +26,14 @@
 #include <string>
 
 #include <sqlite3.h>
+
+using namespace zelvanta;
+using namespace zelvanta::testing;
+using namespace zelvanta::resources;
+using namespace zelvanta::forms;
+using namespace zelvanta::palmcntl;
+using namespace zelvanta::settings;
+using namespace zelvanta::quick;
 
 namespace
 {
@@ -46,7 +54,7 @@ void refresh(benchmark::State& state, Source source)
     const int n = int(state.range(0));
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/hotsync/hotsync.db");
-    std::unique_ptr<zelvanta::Library> library;
+    std::unique_ptr<zelvanta::settings::Library> library;
     zelvanta::testing::RecordingLibrary* recording = nullptr;
     if (source == Source::RecordingDouble) {
         auto double_ = std::make_unique<zelvanta::testing::RecordingLibrary>(

@@ -1,12 +1,12 @@
 // The roster load and a window's write pass through the stand-in library, with what SQLite alone
 // costs on the same store beside them as the floor: one query reading the same rows, and one bare
 // BEGIN IMMEDIATE ... COMMIT of the same row.
-#include "bench_config.h"
-#include "hotsync.h"
-#include "palmcntl.h"
-#include "roster.h"
-#include "sqlite.h"
-#include "store.h"
+#include "bench/bench_config.h"
+#include "platform/palmcntl/palmcntl.h"
+#include "platform/palmcntl/sqlite.h"
+#include "platform/palmcntl/store.h"
+#include "settings/hotsync.h"
+#include "settings/roster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +24,7 @@
 #include <vector>
 
 using namespace zelvanta;
+using namespace zelvanta::settings;
 using namespace zelvanta::palmcntl;
 
 namespace

@@ -8,23 +8,23 @@
 
 #ifdef ZELVANTA_STARTUP_CHILD
 
-#include "zelvanta_app.h"
+#include "app/zelvanta_app.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 int main(int argc, char** argv)
 {
-    StartupHooks hooks;
+    zelvanta::app::StartupHooks hooks;
     hooks.ready = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
-    return zelvantaMain(argc, argv, hooks);
+    return zelvanta::app::zelvantaMain(argc, argv, hooks);
 }
 
 #else
 
-#include "bench_config.h"
-#include "roster.h"
-#include "store.h"
+#include "bench/bench_config.h"
+#include "platform/palmcntl/store.h"
+#include "settings/roster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +51,10 @@ int main(int argc, char** argv)
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace zelvanta;
+using namespace zelvanta::settings;
+using namespace zelvanta::palmcntl;
 
 extern char** environ;
 

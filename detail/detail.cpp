@@ -1,11 +1,14 @@
-#include "detail.h"
+#include "detail/detail.h"
 
-#include "frmabout.h"
-#include "frmadv.h"
-#include "frminfo.h"
-#include "windows.h"
+#include "detail/frmabout.h"
+#include "detail/frmadv.h"
+#include "detail/frminfo.h"
+#include "platform/forms/registry.h"
 
-void registerDetailWindows(zelvanta::Library& library)
+namespace zelvanta::detail
+{
+
+void registerDetailWindows(zelvanta::settings::Library& library)
 {
     // The constructors run the load; one that throws leaves no window behind.
     forms::registerWindow(QStringLiteral("FrmAdv"), [&library] { return new FrmAdv(library); });
@@ -18,3 +21,5 @@ void unloadDetailWindows()
     for (const char* name : {"FrmAdv", "FrmInfo", "FrmAbout"})
         forms::unload(QLatin1String(name));
 }
+
+} // namespace zelvanta::detail

@@ -1,6 +1,6 @@
-#include "frmabout.h"
+#include "detail/frmabout.h"
 
-#include "windows.h"
+#include "platform/forms/registry.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -8,6 +8,9 @@
 #include <QVersionNumber>
 
 #include <cmath>
+
+namespace zelvanta::detail
+{
 
 namespace
 {
@@ -126,3 +129,5 @@ void FrmAbout::followLine(QLabel* link, int line)
     r.top = int(std::lround(end.y() * forms::twipsPerPixelY(this)));
     forms::place(link, r);
 }
+
+} // namespace zelvanta::detail

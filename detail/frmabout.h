@@ -1,11 +1,14 @@
 // The About window: title, version, short instructions, and links to the home page and author.
 #pragma once
 
-#include "controls.h"
-#include "form.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
 
 #include <QLabel>
 #include <QUrl>
+
+namespace zelvanta::detail
+{
 
 class FrmAbout : public forms::Form
 {
@@ -32,3 +35,5 @@ private:
     forms::LinkLabel* Label3 = nullptr;
     forms::Button* cmdOK = nullptr; // the default and the cancel button: Enter and Esc
 };
+
+} // namespace zelvanta::detail

@@ -1,16 +1,19 @@
-#include "frmadv.h"
+#include "detail/frmadv.h"
 
-#include "detail.h"
-#include "errors.h"
-#include "hotsync.h"
-#include "windows.h"
+#include "detail/detail.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/registry.h"
+#include "settings/hotsync.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
 
 #include <map>
 
-using namespace zelvanta;
+namespace zelvanta::detail
+{
+
+using namespace settings;
 
 namespace
 {
@@ -277,3 +280,5 @@ void FrmAdv::run(const std::function<void()>& handler)
 {
     forms::guarded(isVisible() ? this : nullptr, handler);
 }
+
+} // namespace zelvanta::detail

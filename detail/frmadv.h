@@ -1,9 +1,9 @@
 // The Advanced window: one of the four actions per conduit, and which choices become permanent.
 #pragma once
 
-#include "controls.h"
-#include "form.h"
-#include "roster.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "settings/roster.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,12 +11,15 @@
 
 #include <functional>
 
+namespace zelvanta::detail
+{
+
 class FrmAdv : public forms::Form
 {
     Q_OBJECT
 public:
     // Runs the load: reads the roster with the window's own library objects and fits the window.
-    explicit FrmAdv(zelvanta::Library& library);
+    explicit FrmAdv(zelvanta::settings::Library& library);
 
     int conduitCount() const { return N; }
 
@@ -24,16 +27,17 @@ private:
     void buildControls();
     void loadRows();
     void reloadRows();
-    void presentRow(const zelvanta::ConduitRow& row);
+    void presentRow(const zelvanta::settings::ConduitRow& row);
     void fit();
-    void selectAll(zelvanta::SyncAction action, const QString& warning);
+    void selectAll(zelvanta::settings::SyncAction action, const QString& warning);
     void allDefault();
     void ok();
     void cancel();
     void simple();
     void run(const std::function<void()>& handler);
 
-    zelvanta::LibraryObjects m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
+    zelvanta::settings::LibraryObjects
+        m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
 
     forms::ControlArray<forms::ClickLabel> Label1;
     forms::ControlArray<QComboBox> Combo1;
@@ -53,5 +57,7 @@ private:
     forms::Button* BtnOK = nullptr;
 
     int N = 0;
-    zelvanta::RowConduits m_rows;
+    zelvanta::settings::RowConduits m_rows;
 };
+
+} // namespace zelvanta::detail

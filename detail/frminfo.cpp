@@ -1,11 +1,14 @@
-#include "frminfo.h"
+#include "detail/frminfo.h"
 
-#include "errors.h"
-#include "windows.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/registry.h"
 
 #include <optional>
 
-using namespace zelvanta;
+namespace zelvanta::detail
+{
+
+using namespace settings;
 
 namespace
 {
@@ -125,3 +128,5 @@ void FrmInfo::fit()
     f.rowsRight = DesignedWidth;
     fitRows(f);
 }
+
+} // namespace zelvanta::detail

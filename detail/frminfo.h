@@ -1,27 +1,31 @@
 // The Information window: both stored actions of every conduit, as text.
 #pragma once
 
-#include "controls.h"
-#include "form.h"
-#include "roster.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "settings/roster.h"
 
 #include <QLabel>
+
+namespace zelvanta::detail
+{
 
 class FrmInfo : public forms::Form
 {
     Q_OBJECT
 public:
     // Runs the load: reads the roster with the window's own library objects and fits the window.
-    explicit FrmInfo(zelvanta::Library& library);
+    explicit FrmInfo(zelvanta::settings::Library& library);
 
     int conduitCount() const { return N; }
 
 private:
     void buildControls();
-    void presentRow(const zelvanta::ConduitRow& row);
+    void presentRow(const zelvanta::settings::ConduitRow& row);
     void fit();
 
-    zelvanta::LibraryObjects m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
+    zelvanta::settings::LibraryObjects
+        m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
 
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
@@ -33,3 +37,5 @@ private:
 
     int N = 0;
 };
+
+} // namespace zelvanta::detail

@@ -1,10 +1,10 @@
-#include "simple.h"
+#include "quick/simple.h"
 
-#include "autostart.h"
-#include "detail.h"
-#include "errors.h"
-#include "hotsync.h"
-#include "windows.h"
+#include "detail/detail.h"
+#include "platform/autostart/autostart.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/registry.h"
+#include "settings/hotsync.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,7 +14,10 @@
 
 #include <map>
 
-using namespace zelvanta;
+namespace zelvanta::quick
+{
+
+using namespace settings;
 using forms::CheckState;
 
 namespace
@@ -306,7 +309,7 @@ void Simple::ok()
             WriteNextSync(*m_lib.userData, creatorId, SyncAction::DoNothing);
         }
     }
-    unloadDetailWindows();
+    detail::unloadDetailWindows();
     hide();
 }
 
@@ -386,8 +389,10 @@ void Simple::closeRequested(QCloseEvent* e)
 {
     e->accept();
     m_unloading = true;
-    unloadDetailWindows();
+    detail::unloadDetailWindows();
     removeTrayIcon();
     forms::unload(QStringLiteral("Simple"));
     QCoreApplication::quit();
 }
+
+} // namespace zelvanta::quick

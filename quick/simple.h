@@ -1,10 +1,10 @@
 // The quick window: one tick box per conduit, the start-up object, owner of the tray icon.
 #pragma once
 
-#include "controls.h"
-#include "form.h"
-#include "roster.h"
-#include "traydec.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "quick/traydec.h"
+#include "settings/roster.h"
 
 #include <QMenu>
 
@@ -13,13 +13,16 @@
 
 class QAction;
 
+namespace zelvanta::quick
+{
+
 class Simple : public forms::Form, public TrayDec::TrayTarget
 {
     Q_OBJECT
 public:
     // Runs the load: reads the roster (storing 0 for conduits without a permanent action),
     // adds the tray icon and hides the window, or keeps it shown where no tray exists.
-    explicit Simple(zelvanta::Library& library);
+    explicit Simple(zelvanta::settings::Library& library);
     ~Simple() override;
 
     void refresh();
@@ -48,7 +51,7 @@ private:
     // `storeDefaults`: store 0 as both actions of conduits without a permanent action.
     void loadRows(bool storeDefaults);
     void fit();
-    void presentRow(const zelvanta::ConduitRow& row, bool storeDefaults);
+    void presentRow(const zelvanta::settings::ConduitRow& row, bool storeDefaults);
     void ok();
     void labelClicked(int row);
     void fillAll(forms::CheckState s);
@@ -59,8 +62,9 @@ private:
     void run(const std::function<void()>& handler);
     void connectRow(int row);
 
-    std::unique_ptr<zelvanta::Dispatch> HotSyncApi1;
-    zelvanta::LibraryObjects m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
+    std::unique_ptr<zelvanta::settings::Dispatch> HotSyncApi1;
+    zelvanta::settings::LibraryObjects
+        m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
 
     forms::ControlArray<forms::ClickLabel> Label1;
     forms::ControlArray<forms::TickBox> Check1;
@@ -84,9 +88,11 @@ private:
     TrayDec::NOTIFYICONDATA m_tray;
 
     int N = 0;
-    zelvanta::RowConduits m_rows;
+    zelvanta::settings::RowConduits m_rows;
     // Set when the coming activation must not re-read the rows: right after a refresh, or
     // after a failed handler whose message box hands the activation back.
     bool m_skipNextRefresh = false;
     bool m_unloading = false;
 };
+
+} // namespace zelvanta::quick

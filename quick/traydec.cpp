@@ -1,6 +1,6 @@
-#include "traydec.h"
+#include "quick/traydec.h"
 
-#include "trayhost.h"
+#include "platform/tray/trayhost.h"
 
 #include <QApplication>
 #include <QHash>
@@ -11,6 +11,9 @@
 #include <QtEndian>
 
 #include <cstring>
+
+namespace zelvanta::quick
+{
 
 namespace TrayDec
 {
@@ -63,7 +66,7 @@ void deliver(std::uint32_t window, int code)
 // The fact Qt's tray goes by, and like Qt, decided once per run.
 Host currentHost()
 {
-    static const Host host = trayhost::statusNotifierHostRegistered() ? Host::DBus : Host::XEmbed;
+    static const Host host = tray::statusNotifierHostRegistered() ? Host::DBus : Host::XEmbed;
     return host;
 }
 
@@ -197,3 +200,5 @@ QSystemTrayIcon* shellIcon(const NOTIFYICONDATA& record)
 }
 
 } // namespace TrayDec
+
+} // namespace zelvanta::quick

@@ -13,6 +13,9 @@ class QMenu;
 class QObject;
 class QSystemTrayIcon;
 
+namespace zelvanta::quick
+{
+
 namespace TrayDec
 {
 
@@ -91,3 +94,5 @@ void awaitNotificationArea(QObject* context, const std::function<void()>& noArea
 QSystemTrayIcon* shellIcon(const NOTIFYICONDATA& record);
 
 } // namespace TrayDec
+
+} // namespace zelvanta::quick

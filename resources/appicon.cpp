@@ -1,9 +1,12 @@
-#include "appicon.h"
+#include "resources/appicon.h"
 
 #include "icon_pixels.h"
 
 #include <QImage>
 #include <QPixmap>
+
+namespace zelvanta::resources
+{
 
 QIcon zelvantaIcon()
 {
@@ -20,3 +23,5 @@ QIcon zelvantaIcon()
     }
     return icon;
 }
+
+} // namespace zelvanta::resources

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace zelvanta
+namespace zelvanta::settings
 {
 
 enum class CallKind { PropertyGet, PropertyPut, Method };
@@ -42,4 +42,4 @@ public:
     virtual std::unique_ptr<Dispatch> create(LibraryClass cls) = 0;
 };
 
-} // namespace zelvanta
+} // namespace zelvanta::settings

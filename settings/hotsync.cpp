@@ -1,8 +1,8 @@
-#include "hotsync.h"
+#include "settings/hotsync.h"
 
-#include "hotsync_error.h"
+#include "settings/hotsync_error.h"
 
-namespace zelvanta
+namespace zelvanta::settings
 {
 
 std::string_view libraryClassName(LibraryClass cls)
@@ -225,4 +225,4 @@ void ShowLog(Dispatch& hotSyncApi, std::int32_t arg)
     call(hotSyncApi, "ShowLog", dispid::HotSyncApiShowLog, CallKind::Method, {{arg}});
 }
 
-} // namespace zelvanta
+} // namespace zelvanta::settings

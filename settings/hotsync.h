@@ -1,13 +1,13 @@
 // The library operations the windows use, each a thin call by DISPID.
 #pragma once
 
-#include "dispatch.h"
-#include "sync_action.h"
+#include "settings/dispatch.h"
+#include "settings/sync_action.h"
 
 #include <cstdint>
 #include <string>
 
-namespace zelvanta
+namespace zelvanta::settings
 {
 
 namespace dispid
@@ -50,4 +50,4 @@ void WriteNextSync(Dispatch& userData, std::int32_t& creatorId, SyncAction actio
 
 void ShowLog(Dispatch& hotSyncApi, std::int32_t arg = 0);
 
-} // namespace zelvanta
+} // namespace zelvanta::settings

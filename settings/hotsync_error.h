@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zelvanta
+namespace zelvanta::settings
 {
 
 // A library call that cannot be honoured. The message names the operation and the file.
@@ -21,4 +21,4 @@ private:
     std::string m_summary;
 };
 
-} // namespace zelvanta
+} // namespace zelvanta::settings

@@ -1,12 +1,12 @@
-#include "roster.h"
+#include "settings/roster.h"
 
-#include "hotsync.h"
+#include "settings/hotsync.h"
 
 #include <array>
 #include <exception>
 #include <utility>
 
-namespace zelvanta
+namespace zelvanta::settings
 {
 
 LibraryObjects LibraryObjects::create(Library& library)
@@ -146,4 +146,4 @@ std::string unpackCreatorId(std::int32_t id)
     return s;
 }
 
-} // namespace zelvanta
+} // namespace zelvanta::settings

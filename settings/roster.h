@@ -1,9 +1,9 @@
 // The per-window load of the conduit list, and conduit display names.
 #pragma once
 
-#include "dispatch.h"
-#include "hotsync_error.h"
-#include "sync_action.h"
+#include "settings/dispatch.h"
+#include "settings/hotsync_error.h"
+#include "settings/sync_action.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvanta
+namespace zelvanta::settings
 {
 
 inline constexpr std::size_t DisplayNameLength = 15;
@@ -105,4 +105,4 @@ private:
 std::int32_t packCreatorId(const std::string& fourChars);
 std::string unpackCreatorId(std::int32_t id);
 
-} // namespace zelvanta
+} // namespace zelvanta::settings

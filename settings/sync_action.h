@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace zelvanta
+namespace zelvanta::settings
 {
 
 // A stored action code. Values outside the named ones can be read and are kept as they are.
@@ -27,4 +27,4 @@ constexpr bool isWritable(SyncAction a)
     return code(a) >= 0 && code(a) <= 3;
 }
 
-} // namespace zelvanta
+} // namespace zelvanta::settings

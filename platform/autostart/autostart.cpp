@@ -1,4 +1,4 @@
-#include "autostart.h"
+#include "platform/autostart/autostart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace autostart
+namespace zelvanta::autostart
 {
 
 namespace
@@ -120,4 +120,4 @@ void setEnabled(bool on, const QString& program)
         fail(Autostart::tr("Could not write the autostart entry"), path, f.errorString());
 }
 
-} // namespace autostart
+} // namespace zelvanta::autostart

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace autostart
+namespace zelvanta::autostart
 {
 
 // $XDG_CONFIG_HOME/autostart/zelvanta.desktop (~/.config when unset or not absolute).
@@ -22,4 +22,4 @@ bool isEnabled();
 // Writes or removes the entry. Throws std::runtime_error saying what failed and where.
 void setEnabled(bool on, const QString& program);
 
-} // namespace autostart
+} // namespace zelvanta::autostart

@@ -1,7 +1,7 @@
-#include "com_library.h"
+#include "platform/com/com_library.h"
 
-#include "hotsync.h"
-#include "hotsync_error.h"
+#include "settings/hotsync.h"
+#include "settings/hotsync_error.h"
 
 #include <oleauto.h>
 
@@ -9,6 +9,8 @@
 #include <cwctype>
 #include <optional>
 #include <vector>
+
+using namespace zelvanta::settings;
 
 namespace zelvanta::com
 {

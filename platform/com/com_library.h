@@ -2,7 +2,7 @@
 // reached through IDispatch::Invoke by DISPID alone.
 #pragma once
 
-#include "dispatch.h"
+#include "settings/dispatch.h"
 
 #include <windows.h>
 
@@ -39,14 +39,14 @@ const ClassIds& libraryClassIds();
 // Initialises COM for the calling thread (apartment-threaded) once; undone at thread exit.
 void initializeThread();
 
-class ComLibrary : public Library
+class ComLibrary : public settings::Library
 {
 public:
     ComLibrary() : ComLibrary(libraryClassIds()) {}
     explicit ComLibrary(const ClassIds& ids);
 
     // Each object is released when the window that holds it lets it go.
-    std::unique_ptr<Dispatch> create(LibraryClass cls) override;
+    std::unique_ptr<settings::Dispatch> create(settings::LibraryClass cls) override;
 
 private:
     ClassIds m_ids;

@@ -1,4 +1,4 @@
-#include "controls.h"
+#include "platform/forms/controls.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace forms
+namespace zelvanta::forms
 {
 
 void installFontSubstitutes()
@@ -300,4 +300,4 @@ void copyLook(const QWidget* from, QWidget* to)
     }
 }
 
-} // namespace forms
+} // namespace zelvanta::forms

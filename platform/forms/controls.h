@@ -1,7 +1,7 @@
 // Controls that behave as the window designs expect.
 #pragma once
 
-#include "twips.h"
+#include "platform/forms/twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace forms
+namespace zelvanta::forms
 {
 
 enum class CheckState { Unchecked = 0, Checked = 1, Grayed = 2 };
@@ -168,4 +168,4 @@ private:
     std::vector<T*> m_items;
 };
 
-} // namespace forms
+} // namespace zelvanta::forms

@@ -1,6 +1,6 @@
-#include "errors.h"
+#include "platform/forms/errors.h"
 
-#include "hotsync_error.h"
+#include "settings/hotsync_error.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,7 +9,9 @@
 
 #include <exception>
 
-namespace forms
+using namespace zelvanta::settings;
+
+namespace zelvanta::forms
 {
 
 namespace
@@ -56,7 +58,7 @@ void showError(QWidget* parent, const QString& text)
 QString messageOf(const std::exception& e)
 {
     // What failed in the user's words first, then the library's own message.
-    const auto* failure = dynamic_cast<const zelvanta::HotSyncError*>(&e);
+    const auto* failure = dynamic_cast<const zelvanta::settings::HotSyncError*>(&e);
     const QString what = QString::fromStdString(e.what());
     if (!failure || failure->summary().empty())
         return what;
@@ -74,4 +76,4 @@ bool guarded(QWidget* parent, const std::function<void()>& handler)
     return false;
 }
 
-} // namespace forms
+} // namespace zelvanta::forms

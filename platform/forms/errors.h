@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace forms
+namespace zelvanta::forms
 {
 
 // Shows `text` as plain text in a message box titled "Zelvanta" and waits for it to be
@@ -26,4 +26,4 @@ bool guarded(QWidget* parent, const std::function<void()>& handler);
 using MessageHook = std::function<void(const QString& title, const QString& text)>;
 void setMessageHook(MessageHook hook);
 
-} // namespace forms
+} // namespace zelvanta::forms

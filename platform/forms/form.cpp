@@ -1,6 +1,6 @@
-#include "form.h"
+#include "platform/forms/form.h"
 
-#include "windows.h"
+#include "platform/forms/registry.h"
 
 #include <QAbstractButton>
 
@@ -17,7 +17,7 @@
 #include <climits>
 #include <cmath>
 
-namespace forms
+namespace zelvanta::forms
 {
 
 Form::Form(const QString& name, const TwipsRect& client, QWidget* parent)
@@ -322,4 +322,4 @@ void bringForward(QWidget* window)
     window->activateWindow();
 }
 
-} // namespace forms
+} // namespace zelvanta::forms

@@ -1,7 +1,7 @@
 // A designed window: client area placed and sized in twips, heights set as outer heights.
 #pragma once
 
-#include "twips.h"
+#include "platform/forms/twips.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -11,7 +11,7 @@
 
 class QScrollArea;
 
-namespace forms
+namespace zelvanta::forms
 {
 
 // How a window that lists rows fits itself to them.
@@ -99,4 +99,4 @@ private:
 // Restores a window from minimized, shows it, raises it and gives it the keyboard.
 void bringForward(QWidget* window);
 
-} // namespace forms
+} // namespace zelvanta::forms

@@ -1,4 +1,4 @@
-#include "twips.h"
+#include "platform/forms/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace forms
+namespace zelvanta::forms
 {
 
 namespace
@@ -90,4 +90,4 @@ TwipsRect designed(const QWidget* control)
     return {r.x(), r.y(), r.width(), r.height()};
 }
 
-} // namespace forms
+} // namespace zelvanta::forms

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace forms
+namespace zelvanta::forms
 {
 
 struct TwipsRect {
@@ -33,4 +33,4 @@ TwipsRect designed(const QWidget* control);
 // Moves a control right of its designed place by some pixels (a scroll bar's width).
 void setShiftX(QWidget* control, int pixels);
 
-} // namespace forms
+} // namespace zelvanta::forms

@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include "platform/instance/single_instance.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -17,6 +17,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+namespace zelvanta::instance
+{
 
 namespace
 {
@@ -269,3 +272,5 @@ void SingleInstance::accept()
         });
     }
 }
+
+} // namespace zelvanta::instance

@@ -10,6 +10,9 @@
 
 class QSocketNotifier;
 
+namespace zelvanta::instance
+{
+
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -53,3 +56,5 @@ private:
     std::function<void()> m_onShow;
     int m_pending = 0; // connections not yet answered or dropped
 };
+
+} // namespace zelvanta::instance

@@ -1,9 +1,9 @@
 // hotsyncctl: the HotSync side of the stand-in library. Installs and removes conduits, sets and
 // lists actions, and simulates a HotSync. Works on the first desktop user.
-#include "hotsync_error.h"
-#include "palmcntl.h"
-#include "roster.h"
-#include "store.h"
+#include "platform/palmcntl/palmcntl.h"
+#include "platform/palmcntl/store.h"
+#include "settings/hotsync_error.h"
+#include "settings/roster.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 using namespace zelvanta;
+using namespace zelvanta::settings;
 using namespace zelvanta::palmcntl;
 
 namespace

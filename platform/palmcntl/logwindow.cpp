@@ -1,4 +1,4 @@
-#include "logwindow.h"
+#include "platform/palmcntl/logwindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,13 @@
-#include "palmcntl.h"
+#include "platform/palmcntl/palmcntl.h"
 
-#include "hotsync.h"
-#include "hotsync_error.h"
-#include "roster.h"
+#include "settings/hotsync.h"
+#include "settings/hotsync_error.h"
+#include "settings/roster.h"
 
 #include <QDir>
 #include <QFile>
+
+using namespace zelvanta::settings;
 
 namespace zelvanta::palmcntl
 {

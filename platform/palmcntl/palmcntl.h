@@ -2,8 +2,8 @@
 // over the HotSync configuration file.
 #pragma once
 
-#include "dispatch.h"
-#include "store.h"
+#include "platform/palmcntl/store.h"
+#include "settings/dispatch.h"
 
 #include <QString>
 
@@ -16,12 +16,12 @@ namespace zelvanta::palmcntl
 // Presents the HotSync log: its text (empty when there is none yet) and the file it came from.
 using LogPresenter = std::function<void(const QString& text, const QString& path)>;
 
-class PalmCntlLibrary : public Library
+class PalmCntlLibrary : public settings::Library
 {
 public:
     explicit PalmCntlLibrary(QString configPath = HotSyncStore::defaultPath());
 
-    std::unique_ptr<Dispatch> create(LibraryClass cls) override;
+    std::unique_ptr<settings::Dispatch> create(settings::LibraryClass cls) override;
 
     void setLogPresenter(LogPresenter presenter) { m_presenter = std::move(presenter); }
     HotSyncStore& store() { return *m_store; }

@@ -1,4 +1,4 @@
-#include "sqlite.h"
+#include "platform/palmcntl/sqlite.h"
 
 #include <sqlite3.h>
 

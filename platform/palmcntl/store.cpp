@@ -1,7 +1,7 @@
-#include "store.h"
+#include "platform/palmcntl/store.h"
 
-#include "hotsync_error.h"
-#include "roster.h"
+#include "settings/hotsync_error.h"
+#include "settings/roster.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,6 +20,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace zelvanta::settings;
 
 namespace zelvanta::palmcntl
 {

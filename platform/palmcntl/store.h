@@ -2,7 +2,7 @@
 // that reads or writes it (Zelvanta, hotsyncctl, the HotSync side).
 #pragma once
 
-#include "sqlite.h"
+#include "platform/palmcntl/sqlite.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "trayhost.h"
+#include "platform/tray/trayhost.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 
-namespace trayhost
+namespace zelvanta::tray
 {
 
 bool statusNotifierHostRegistered()
@@ -17,4 +17,4 @@ bool statusNotifierHostRegistered()
     return w.isValid() && w.property("IsStatusNotifierHostRegistered").toBool();
 }
 
-} // namespace trayhost
+} // namespace zelvanta::tray

@@ -1,7 +1,7 @@
 // Which notification area the desktop offers, asked as Qt's own tray asks it.
 #pragma once
 
-namespace trayhost
+namespace zelvanta::tray
 {
 
 // True when a StatusNotifier watcher with a host is on the session bus (KDE Plasma, XFCE, LXQt,
@@ -9,4 +9,4 @@ namespace trayhost
 // instead of docking it by XEmbed.
 bool statusNotifierHostRegistered();
 
-} // namespace trayhost
+} // namespace zelvanta::tray

@@ -21,7 +21,7 @@
     </message>
 </context>
 <context>
-    <name>FrmAbout</name>
+    <name>zelvanta::detail::FrmAbout</name>
     <message>
         <source>   Instructions:</source>
         <translation>   Anleitung:</translation>
@@ -72,7 +72,7 @@
     </message>
 </context>
 <context>
-    <name>FrmAdv</name>
+    <name>zelvanta::detail::FrmAdv</name>
     <message>
         <source>Synchronize</source>
         <translation>Synchronisieren</translation>
@@ -165,7 +165,7 @@ Alle Daten auf Ihrem %1 werden überschrieben!!</translation>
     </message>
 </context>
 <context>
-    <name>FrmInfo</name>
+    <name>zelvanta::detail::FrmInfo</name>
     <message>
         <source>Synchronize</source>
         <translation>Synchronisieren</translation>
@@ -230,7 +230,7 @@ Es wurde nichts gespeichert. Das Fenster zeigt die Conduits jetzt so, wie sie si
     </message>
 </context>
 <context>
-    <name>Simple</name>
+    <name>zelvanta::quick::Simple</name>
     <message>
         <source>Zelvanta - Simple</source>
         <translation>Zelvanta - Einfach</translation>

@@ -1,10 +1,13 @@
 // The icon built into the program is the one drawn in its PNGs, at each of its sizes.
-#include "appicon.h"
+#include "resources/appicon.h"
 
 #include <QImage>
 #include <QTest>
 
 #include <cstring>
+
+using namespace zelvanta;
+using namespace zelvanta::resources;
 
 class TestAppIcon : public QObject
 {

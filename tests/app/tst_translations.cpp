@@ -1,8 +1,8 @@
-#include "detail.h"
-#include "recording_library.h"
-#include "simple.h"
-#include "traydec.h"
-#include "windows.h"
+#include "detail/detail.h"
+#include "platform/forms/registry.h"
+#include "quick/simple.h"
+#include "quick/traydec.h"
+#include "tests/support/recording_library.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +11,12 @@
 #include <QTest>
 #include <QTranslator>
 
+using namespace zelvanta;
 using namespace zelvanta::testing;
+using namespace zelvanta::settings;
+using namespace zelvanta::detail;
+using namespace zelvanta::quick;
+using namespace zelvanta::forms;
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "autostart.h"
+#include "platform/autostart/autostart.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +6,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace zelvanta;
+using namespace zelvanta::autostart;
 
 class TestAutostart : public QObject
 {

@@ -1,4 +1,4 @@
-#include "fake_control.h"
+#include "tests/com/fake_control.h"
 
 #include <cstdio>
 #include <cstdlib>

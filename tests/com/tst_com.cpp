@@ -1,10 +1,10 @@
 // The COM backend against the fake HotSync control library, in a real COM runtime (Wine or
 // Windows). The fake must be registered first (regsvr32 palmcntl_fake.dll); it lives beside this
 // program. Prints one line per test and "N passed, N failed" at the end.
-#include "com_library.h"
-#include "fake_control.h"
-#include "hotsync.h"
-#include "roster.h"
+#include "platform/com/com_library.h"
+#include "settings/hotsync.h"
+#include "settings/roster.h"
+#include "tests/com/fake_control.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 
 using namespace zelvanta;
 using namespace zelvanta::com;
+using namespace zelvanta::settings;
 
 namespace
 {

@@ -1,16 +1,22 @@
-#include "controls.h"
-#include "detail.h"
-#include "errors.h"
-#include "form.h"
-#include "frmabout.h"
-#include "recording_library.h"
-#include "windows.h"
+#include "detail/detail.h"
+#include "detail/frmabout.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/form.h"
+#include "platform/forms/registry.h"
+#include "tests/support/recording_library.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QtTest>
+
+using namespace zelvanta;
+using namespace zelvanta::testing;
+using namespace zelvanta::settings;
+using namespace zelvanta::forms;
+using namespace zelvanta::detail;
 
 // Stands in for the browser and the mail program.
 class UrlCatcher : public QObject

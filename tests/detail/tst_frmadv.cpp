@@ -1,10 +1,10 @@
-#include "controls.h"
-#include "detail.h"
-#include "errors.h"
-#include "form.h"
-#include "frmadv.h"
-#include "recording_library.h"
-#include "windows.h"
+#include "detail/detail.h"
+#include "detail/frmadv.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/form.h"
+#include "platform/forms/registry.h"
+#include "tests/support/recording_library.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,7 +12,11 @@
 #include <QLabel>
 #include <QtTest>
 
+using namespace zelvanta;
 using namespace zelvanta::testing;
+using namespace zelvanta::settings;
+using namespace zelvanta::forms;
+using namespace zelvanta::detail;
 
 namespace
 {
@@ -616,7 +620,8 @@ private Q_SLOTS:
         lib.failWhen = [failing](const RecordedCall& c) {
             return QString::fromStdString(c.text()) == failing;
         };
-        QVERIFY_THROWS_EXCEPTION(zelvanta::HotSyncError, forms::show(QStringLiteral("FrmAdv")));
+        QVERIFY_THROWS_EXCEPTION(zelvanta::settings::HotSyncError,
+                                 forms::show(QStringLiteral("FrmAdv")));
         QVERIFY(!forms::isLoaded(QStringLiteral("FrmAdv")));
         flushUnloads();
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -1,17 +1,21 @@
-#include "controls.h"
-#include "detail.h"
-#include "errors.h"
-#include "form.h"
-#include "frminfo.h"
-#include "recording_library.h"
-#include "windows.h"
+#include "detail/detail.h"
+#include "detail/frminfo.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/form.h"
+#include "platform/forms/registry.h"
+#include "tests/support/recording_library.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QtTest>
 
+using namespace zelvanta;
 using namespace zelvanta::testing;
+using namespace zelvanta::settings;
+using namespace zelvanta::forms;
+using namespace zelvanta::detail;
 
 namespace
 {
@@ -327,7 +331,8 @@ private Q_SLOTS:
     {
         lib.conduits = numberedConduits(3);
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "ReadPermanent(&c002)"; };
-        QVERIFY_THROWS_EXCEPTION(zelvanta::HotSyncError, forms::show(QStringLiteral("FrmInfo")));
+        QVERIFY_THROWS_EXCEPTION(zelvanta::settings::HotSyncError,
+                                 forms::show(QStringLiteral("FrmInfo")));
         QVERIFY(!forms::isLoaded(QStringLiteral("FrmInfo")));
         flushUnloads();
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -1,7 +1,7 @@
-#include "controls.h"
-#include "errors.h"
-#include "form.h"
-#include "windows.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/form.h"
+#include "platform/forms/registry.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+using namespace zelvanta;
+using namespace zelvanta::forms;
 
 using forms::CheckState;
 

@@ -5,7 +5,7 @@
 //   secondary: prints "secondary", asks the running one (waiting up to WAIT_MS), then prints
 //              "answered", "no answer" or "took over", and ends
 //   unguarded: prints "unguarded: <why>" and ends with status 3
-#include "single_instance.h"
+#include "platform/instance/single_instance.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -14,6 +14,9 @@
 #include <cstdio>
 
 #include <unistd.h>
+
+using namespace zelvanta;
+using namespace zelvanta::instance;
 
 namespace
 {

@@ -1,5 +1,5 @@
 // The single-instance guard, with real processes starting as Zelvanta does.
-#include "single_instance.h"
+#include "platform/instance/single_instance.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+using namespace zelvanta;
+using namespace zelvanta::instance;
 
 namespace
 {

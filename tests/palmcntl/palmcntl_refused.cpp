@@ -1,10 +1,10 @@
 // One process meets a folder it cannot write to, then, once the folder is writable again, writes
 // another conduit. Usage: palmcntl_refused; prints "refused" after the first write failed and
 // waits for a line on stdin before the second. Exit 0 when the first failed and the second worked.
-#include "hotsync.h"
-#include "hotsync_error.h"
-#include "palmcntl.h"
-#include "roster.h"
+#include "platform/palmcntl/palmcntl.h"
+#include "settings/hotsync.h"
+#include "settings/hotsync_error.h"
+#include "settings/roster.h"
 
 #include <QCoreApplication>
 
@@ -13,6 +13,8 @@
 #include <string>
 
 using namespace zelvanta;
+using namespace zelvanta::settings;
+using namespace zelvanta::palmcntl;
 
 int main(int argc, char** argv)
 {

@@ -12,10 +12,10 @@
 //                                      after its commit, then pauses 2 ms (as a HotSync side's
 //                                      loop of one process per write leaves room between them)
 //   Answers: "ok" or "error: <message>".
-#include "hotsync.h"
-#include "hotsync_error.h"
-#include "palmcntl.h"
-#include "roster.h"
+#include "platform/palmcntl/palmcntl.h"
+#include "settings/hotsync.h"
+#include "settings/hotsync_error.h"
+#include "settings/roster.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -29,6 +29,7 @@
 #include <thread>
 
 using namespace zelvanta;
+using namespace zelvanta::settings;
 using namespace zelvanta::palmcntl;
 
 namespace

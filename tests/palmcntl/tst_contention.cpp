@@ -1,12 +1,12 @@
 // The store under several writing processes at once, and under writers killed mid-write. Every
 // case counts what was lost and what failed; a failure must be reported, a loss must not happen.
-#include "hotsync.h"
-#include "hotsync_error.h"
-#include "palmcntl.h"
-#include "roster.h"
-#include "sqlite.h"
-#include "store.h"
-#include "writer_process.h"
+#include "platform/palmcntl/palmcntl.h"
+#include "platform/palmcntl/sqlite.h"
+#include "platform/palmcntl/store.h"
+#include "settings/hotsync.h"
+#include "settings/hotsync_error.h"
+#include "settings/roster.h"
+#include "tests/palmcntl/writer_process.h"
 
 #include <QDir>
 #include <QProcess>
@@ -22,6 +22,7 @@
 #include <signal.h>
 
 using namespace zelvanta;
+using namespace zelvanta::settings;
 using namespace zelvanta::palmcntl;
 
 namespace

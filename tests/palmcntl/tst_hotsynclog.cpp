@@ -1,7 +1,7 @@
-#include "hotsync.h"
-#include "hotsync_error.h"
-#include "logwindow.h"
-#include "palmcntl.h"
+#include "platform/palmcntl/logwindow.h"
+#include "platform/palmcntl/palmcntl.h"
+#include "settings/hotsync.h"
+#include "settings/hotsync_error.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +13,7 @@
 #include <QTimer>
 
 using namespace zelvanta;
+using namespace zelvanta::settings;
 using namespace zelvanta::palmcntl;
 
 namespace

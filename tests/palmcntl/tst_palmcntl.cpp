@@ -1,11 +1,11 @@
 // The stand-in HotSync control library over its store.
-#include "hotsync.h"
-#include "hotsync_error.h"
-#include "palmcntl.h"
-#include "roster.h"
-#include "sqlite.h"
-#include "store.h"
-#include "writer_process.h"
+#include "platform/palmcntl/palmcntl.h"
+#include "platform/palmcntl/sqlite.h"
+#include "platform/palmcntl/store.h"
+#include "settings/hotsync.h"
+#include "settings/hotsync_error.h"
+#include "settings/roster.h"
+#include "tests/palmcntl/writer_process.h"
 
 #include <sqlite3.h>
 
@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using namespace zelvanta;
+using namespace zelvanta::settings;
 using namespace zelvanta::palmcntl;
 
 namespace

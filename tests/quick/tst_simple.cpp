@@ -1,9 +1,9 @@
-#include "controls.h"
-#include "errors.h"
-#include "recording_library.h"
-#include "simple.h"
-#include "traydec.h"
-#include "windows.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/registry.h"
+#include "quick/simple.h"
+#include "quick/traydec.h"
+#include "tests/support/recording_library.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,6 +18,10 @@
 
 using namespace zelvanta;
 using namespace zelvanta::testing;
+using namespace zelvanta::settings;
+using namespace zelvanta::forms;
+using namespace zelvanta::quick;
+
 using forms::CheckState;
 
 Q_DECLARE_METATYPE(std::vector<std::string>)

@@ -1,13 +1,14 @@
 // The roster load, display names and re-addressing of a row, against the call-recording double.
-#include "hotsync.h"
-#include "recording_library.h"
-#include "roster.h"
+#include "settings/hotsync.h"
+#include "settings/roster.h"
+#include "tests/support/recording_library.h"
 
 #include <QStringList>
 #include <QTest>
 
 using namespace zelvanta;
 using namespace zelvanta::testing;
+using namespace zelvanta::settings;
 
 namespace
 {

@@ -1,9 +1,13 @@
-#include "recording_library.h"
+#include "tests/support/recording_library.h"
 
-#include "hotsync.h"
-#include "roster.h"
+#include "settings/hotsync.h"
+#include "settings/roster.h"
 
 #include <cstdio>
+
+using namespace zelvanta;
+using namespace zelvanta::testing;
+using namespace zelvanta::settings;
 
 namespace zelvanta::testing
 {

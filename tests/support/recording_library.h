@@ -2,8 +2,8 @@
 // scripted desktop, so a test can check the exact calls a window makes.
 #pragma once
 
-#include "dispatch.h"
-#include "hotsync_error.h"
+#include "settings/dispatch.h"
+#include "settings/hotsync_error.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,10 +14,10 @@ namespace zelvanta::testing
 {
 
 struct RecordedCall {
-    LibraryClass cls;
+    settings::LibraryClass cls;
     std::int32_t dispId;
-    CallKind kind;
-    std::vector<Arg> args;
+    settings::CallKind kind;
+    std::vector<settings::Arg> args;
     // "WriteNextSync(&memo, 3)": the operation's name, by-reference arguments marked with &,
     // creator IDs shown as their four characters.
     std::string text() const;
@@ -30,13 +30,13 @@ struct ScriptedConduit {
     std::int32_t next = -1;
 };
 
-class RecordingLibrary : public Library
+class RecordingLibrary : public settings::Library
 {
 public:
     RecordingLibrary() = default;
     explicit RecordingLibrary(std::vector<ScriptedConduit> c) : conduits(std::move(c)) {}
 
-    std::unique_ptr<Dispatch> create(LibraryClass cls) override;
+    std::unique_ptr<settings::Dispatch> create(settings::LibraryClass cls) override;
 
     std::vector<std::string> callTexts() const;
     // Only the writes (property puts), as text.

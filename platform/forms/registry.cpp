@@ -1,10 +1,10 @@
-#include "windows.h"
+#include "platform/forms/registry.h"
 
-#include "form.h"
+#include "platform/forms/form.h"
 
 #include <QCoreApplication>
 
-namespace forms
+namespace zelvanta::forms
 {
 
 namespace
@@ -95,4 +95,4 @@ QStringList loadedWindows()
     return names;
 }
 
-} // namespace forms
+} // namespace zelvanta::forms

@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-namespace forms
+namespace zelvanta::forms
 {
 
 using WindowFactory = std::function<QWidget*()>;
@@ -35,4 +35,4 @@ template <class T> T* find(const QString& name)
     return qobject_cast<T*>(find(name));
 }
 
-} // namespace forms
+} // namespace zelvanta::forms
