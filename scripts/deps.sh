@@ -9,11 +9,39 @@ ZELVANTA_PACKAGES=(
   dbus appstream desktop-file-utils weston
   fonts-liberation2 fonts-dejavu-core
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
+  help2man dpkg-dev file lintian
 )
 # The Windows cross build of the COM backend and its run under Wine (tst_com_wine).
 if [ "${ZELVANTA_WINDOWS_TESTS:-1}" != 0 ]; then
   ZELVANTA_PACKAGES+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine)
 fi
+
+# apt-get that waits, up to ZELVANTA_APT_WAIT seconds (300 by default), while another program
+# holds the package manager's locks, as a desktop's updater often does. DPkg::Lock::Timeout
+# covers dpkg's locks only; the package lists' and the download folder's locks fail at once, so
+# those failures are tried again until the time is up. In English, to tell them apart.
+zelvanta_apt_get() {
+  local deadline=$((SECONDS + ${ZELVANTA_APT_WAIT:-300}))
+  local sudo=() err rc
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  err=$(mktemp)
+  while :; do
+    # Its errors both shown and kept.
+    {
+      "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 \
+        apt-get -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0)) "$@" \
+        2>&1 >&3 3>&- | tee "$err" >&2
+      rc=${PIPESTATUS[0]}
+    } 3>&1 || :
+    if [ "$rc" -eq 0 ] || [ "$SECONDS" -ge "$deadline" ] || ! grep -q '^E: Could not get lock' "$err"; then
+      rm -f "$err"
+      return "$rc"
+    fi
+    echo "Another program holds the package manager's lock; trying again in 5 s" \
+      "(for $((deadline - SECONDS)) s more)." >&2
+    sleep 5
+  done
+}
 
 zelvanta_install_deps() {
   local missing=()
@@ -23,10 +51,8 @@ zelvanta_install_deps() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  zelvanta_apt_get update -qq
+  zelvanta_apt_get install -y --no-install-recommends "${missing[@]}"
 }
 
 zelvanta_build() {
