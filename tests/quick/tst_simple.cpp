@@ -1,9 +1,11 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 #include "quick/simple.h"
 #include "quick/traydec.h"
 #include "tests/support/recording_library.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,28 +30,18 @@ Q_DECLARE_METATYPE(std::vector<std::string>)
 Q_DECLARE_METATYPE(CheckState)
 Q_DECLARE_METATYPE(TrayDec::Host)
 
-namespace
-{
-
-std::vector<std::string> texts(std::initializer_list<const char*> list)
-{
-    return {list.begin(), list.end()};
-}
-
-} // namespace
-
-class TestSimple : public QObject
+class TestSimple : public QObject, WindowFixture
 {
     Q_OBJECT
 
 private:
     RecordingLibrary lib;
-    QStringList messages;
 
     Simple* load()
     {
-        forms::registerWindow(QStringLiteral("Simple"), [this] { return new Simple(lib); });
-        return qobject_cast<Simple*>(forms::load(QStringLiteral("Simple")));
+        windows->add(window::Simple, WindowGroup::Main,
+                     [this](Registry&) { return new Simple(lib); });
+        return qobject_cast<Simple*>(windows->load(window::Simple));
     }
     forms::TickBox* check(Simple* s, int i)
     {
@@ -66,13 +58,7 @@ private:
     // A stand-in window for each detail window, so that roads can be followed by name.
     void registerDetailStandIns()
     {
-        for (const char* name : {"FrmAdv", "FrmInfo", "FrmAbout"}) {
-            forms::registerWindow(QLatin1String(name), [name] {
-                auto* w = new QWidget;
-                w->setObjectName(QLatin1String(name));
-                return w;
-            });
-        }
+        addStandIns({window::FrmAdv, window::FrmInfo, window::FrmAbout}, WindowGroup::Detail);
     }
 
 private Q_SLOTS:
@@ -83,7 +69,6 @@ private Q_SLOTS:
         pixmap.fill(Qt::darkCyan);
         QApplication::setWindowIcon(QIcon(pixmap));
         forms::installFontSubstitutes();
-        forms::setMessageHook([this](const QString&, const QString& text) { messages << text; });
         // Offscreen there is never a notification area: no wait for one, unless a test asks.
         TrayDec::setNotificationAreaWait(0);
     }
@@ -91,14 +76,10 @@ private Q_SLOTS:
     void init()
     {
         lib = RecordingLibrary();
-        messages.clear();
+        startWindows();
     }
 
-    void cleanup()
-    {
-        forms::clearRegistry();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { stopWindows(); }
 
     // One conduit's stored actions at load: the tick it shows and what the load writes.
     void loadShowsStoredActions_data()
@@ -112,9 +93,9 @@ private Q_SLOTS:
         QTest::newRow("unset is stored as synchronize")
             << -1 << -1 << CheckState::Checked
             << texts({"WritePermanent(&memo, 0)", "WriteNextSync(&memo, 0)"});
+        // The pending action stays stored, and is what the box shows.
         QTest::newRow("unset permanent, pending do-nothing")
-            << -1 << 3 << CheckState::Unchecked
-            << texts({"WritePermanent(&memo, 0)", "WriteNextSync(&memo, 0)"});
+            << -1 << 3 << CheckState::Unchecked << texts({"WritePermanent(&memo, 0)"});
         QTest::newRow("synchronize") << 0 << -1 << CheckState::Checked << none;
         QTest::newRow("desktop overwrites") << 1 << -1 << CheckState::Grayed << none;
         QTest::newRow("handheld overwrites") << 2 << -1 << CheckState::Grayed << none;
@@ -234,7 +215,7 @@ private Q_SLOTS:
         registerDetailStandIns();
         Simple* s = load();
         s->show();
-        forms::show(QStringLiteral("FrmInfo"));
+        windows->show(window::FrmInfo);
         QTest::mouseClick(label(s, 0), Qt::LeftButton);
         QTest::mouseClick(label(s, 1), Qt::LeftButton);
         child<forms::TickBox>(s, "isPerm")
@@ -250,7 +231,7 @@ private Q_SLOTS:
                  texts({"CreatorIdAt(0)", "CreatorIdAt(1)", "CreatorIdAt(2)", "CreatorIdAt(0)",
                         "LoadConduit(&aaaa)"}));
         QVERIFY(!s->isVisible());
-        QCOMPARE(forms::loadedWindows(), QStringList{QStringLiteral("Simple")});
+        QCOMPARE(windows->loaded(), QStringList{window::Simple});
         QCOMPARE(check(s, 0)->state(), CheckState::Checked);
         QCOMPARE(child<forms::TickBox>(s, "isPerm")->state(),
                  permanent ? CheckState::Checked : CheckState::Unchecked);
@@ -474,18 +455,18 @@ private Q_SLOTS:
             s->trayMenu()->findChild<QAction*>(QLatin1String(name))->trigger();
         };
         trigger("mnuAdv");
-        QVERIFY(forms::isLoaded(QStringLiteral("FrmAdv")));
+        QVERIFY(windows->isLoaded(window::FrmAdv));
         QVERIFY(s->isVisible()); // the menu leaves the quick window as it was
         trigger("mnuInfo");
-        QVERIFY(forms::isLoaded(QStringLiteral("FrmInfo")));
+        QVERIFY(windows->isLoaded(window::FrmInfo));
         trigger("mnuLog");
         QCOMPARE(lib.logShown, texts({"log 0"}));
 
         QTest::mouseClick(child(s, "btnAbout"), Qt::LeftButton);
-        QVERIFY(forms::isLoaded(QStringLiteral("FrmAbout")));
-        forms::unload(QStringLiteral("FrmAdv"));
+        QVERIFY(windows->isLoaded(window::FrmAbout));
+        windows->unload(window::FrmAdv);
         QTest::mouseClick(child(s, "btnAdv"), Qt::LeftButton);
-        QVERIFY(forms::find(QStringLiteral("FrmAdv"))->isVisible());
+        QVERIFY(windows->find(window::FrmAdv)->isVisible());
         QVERIFY(!s->isVisible()); // its own button hides it
     }
 
@@ -493,7 +474,7 @@ private Q_SLOTS:
     {
         registerDetailStandIns();
         Simple* s = load();
-        forms::show(QStringLiteral("FrmInfo"));
+        windows->show(window::FrmInfo);
         s->show();
         QCloseEvent box;
         QSpontaneKeyEvent::setSpontaneous(&box);
@@ -501,11 +482,11 @@ private Q_SLOTS:
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             QVERIFY(!box.isAccepted());
             QVERIFY(!s->isVisible());
-            QVERIFY(forms::isLoaded(QStringLiteral("Simple")));
+            QVERIFY(windows->isLoaded(window::Simple));
         } else {
             // Nothing to come back from: the close box ends the program.
             QVERIFY(box.isAccepted());
-            QVERIFY(!forms::isLoaded(QStringLiteral("Simple")));
+            QVERIFY(!windows->isLoaded(window::Simple));
             return;
         }
 
@@ -513,7 +494,7 @@ private Q_SLOTS:
         QVERIFY(TrayDec::shellIcon(record));
         s->trayMenu()->findChild<QAction*>(QStringLiteral("numExit"))->trigger();
         QVERIFY(!TrayDec::shellIcon(record));
-        QCOMPARE(forms::loadedWindows(), QStringList());
+        QCOMPARE(windows->loaded(), QStringList());
     }
 
     void failingOkKeepsWindowAndChoices()
@@ -541,9 +522,10 @@ private Q_SLOTS:
     {
         lib.conduits = numberedConduits(2);
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "ReadPermanent(&c001)"; };
-        forms::registerWindow(QStringLiteral("Simple"), [this] { return new Simple(lib); });
-        QVERIFY_THROWS_EXCEPTION(HotSyncError, forms::load(QStringLiteral("Simple")));
-        QVERIFY(!forms::isLoaded(QStringLiteral("Simple")));
+        windows->add(window::Simple, WindowGroup::Main,
+                     [this](Registry&) { return new Simple(lib); });
+        QVERIFY_THROWS_EXCEPTION(HotSyncError, windows->load(window::Simple));
+        QVERIFY(!windows->isLoaded(window::Simple));
     }
 
     // The HotSync side removed or reordered conduits while the window was open: nothing is
@@ -644,9 +626,9 @@ private Q_SLOTS:
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(!lib.writeTexts().empty(), writes);
         QCOMPARE(s->isVisible(), shown);
-        QCOMPARE(forms::isLoaded(QStringLiteral("Simple")), true);
+        QCOMPARE(windows->isLoaded(window::Simple), true);
         for (const char* name : {"FrmAdv", "FrmInfo", "FrmAbout"})
-            QCOMPARE(forms::isLoaded(QLatin1String(name)), opened == QLatin1String(name));
+            QCOMPARE(windows->isLoaded(QLatin1String(name)), opened == QLatin1String(name));
     }
 
     // A double-click, "&Simple" and a second start all bring a minimized window back.
