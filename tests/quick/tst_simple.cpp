@@ -256,6 +256,59 @@ private Q_SLOTS:
                         "ReadPermanent(&bbbb)", "ReadNextSync(&bbbb)"}));
     }
 
+    // Every activation shows what is stored, also right after a refresh by the tray; a row the
+    // user changed since it was last shown keeps the user's choice.
+    void activationShowsStoredAndKeepsChangedRows()
+    {
+        lib.conduits = numberedConduits(3, 0);
+        Simple* s = load();
+        s->showFromTray();
+        QTest::mouseClick(label(s, 0), Qt::LeftButton); // the user clears row 0
+        QCOMPARE(check(s, 0)->state(), CheckState::Unchecked);
+        for (const char* c : {"c000", "c001", "c002"})
+            lib.conduit(c).next = 2;
+        lib.conduit("c002").next = 3;
+        Q_EMIT s->activated();
+        QCOMPARE(check(s, 0)->state(), CheckState::Unchecked); // the user's
+        QCOMPARE(check(s, 1)->state(), CheckState::Grayed);    // stored
+        QCOMPARE(check(s, 2)->state(), CheckState::Unchecked); // stored
+        // Stored meanwhile and shown: OK writes no stale tick over it.
+        lib.clearCalls();
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(lib.writeTexts(), texts({"WriteNextSync(&c000, 3)", "WriteNextSync(&c002, 3)"}));
+        // After OK what it wrote counts as shown: the store applies again.
+        lib.conduit("c000").next = 0;
+        Q_EMIT s->activated();
+        QCOMPARE(check(s, 0)->state(), CheckState::Checked);
+        QVERIFY(messages.isEmpty());
+    }
+
+    // OK is one decision: its writes go in one scope, committed at the end, or dropped when a
+    // write fails, the window then staying open with the user's ticks.
+    void okWritesInOneScope()
+    {
+        lib.conduits = numberedConduits(3, 0);
+        Simple* s = load();
+        s->show();
+        QTest::mouseClick(label(s, 1), Qt::LeftButton);
+        lib.clearCalls();
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(lib.scopes, texts({"begin 0", "commit 12"}));
+        QCOMPARE(lib.writeTexts().size(), std::size_t(3));
+
+        s->show();
+        QTest::mouseClick(label(s, 2), Qt::LeftButton);
+        lib.clearCalls();
+        lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&c001, 3)"; };
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(lib.scopes.size(), std::size_t(2));
+        QVERIFY(lib.scopes.back().starts_with("dropped"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(s->isVisible());
+        QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
+        QCOMPARE(check(s, 2)->state(), CheckState::Unchecked);
+    }
+
     // Conduits installed or moved meanwhile: the rows show the list as it is, still writing
     // nothing.
     void refreshReloadsAChangedRosterWithoutWriting()

@@ -186,4 +186,37 @@ std::vector<ScriptedConduit> numberedConduits(int n, std::int32_t permanent, std
     return out;
 }
 
+namespace
+{
+
+class RecordedScope : public WriteScope
+{
+public:
+    explicit RecordedScope(RecordingLibrary& lib) : m_lib(lib)
+    {
+        m_lib.scopes.push_back("begin " + std::to_string(m_lib.calls.size()));
+    }
+    ~RecordedScope() override
+    {
+        if (!m_committed)
+            m_lib.scopes.push_back("dropped " + std::to_string(m_lib.calls.size()));
+    }
+    void commit() override
+    {
+        m_committed = true;
+        m_lib.scopes.push_back("commit " + std::to_string(m_lib.calls.size()));
+    }
+
+private:
+    RecordingLibrary& m_lib;
+    bool m_committed = false;
+};
+
+} // namespace
+
+std::unique_ptr<WriteScope> RecordingLibrary::beginWrites()
+{
+    return std::make_unique<RecordedScope>(*this);
+}
+
 } // namespace zelvanta::testing
