@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QStandardItemModel>
 
 #include <optional>
 
@@ -37,11 +38,16 @@ QString caption(SyncAction action)
     return {};
 }
 
-// Each entry carries the action it stands for.
-void addEntries(QComboBox* combo)
+// The four entries, each carrying the action it stands for; one list for every row.
+QStandardItemModel* makeEntries(QObject* parent)
 {
-    for (SyncAction action : WritableActions)
-        combo->addItem(caption(action), code(action));
+    auto* entries = new QStandardItemModel(parent);
+    for (SyncAction action : WritableActions) {
+        auto* item = new QStandardItem(caption(action));
+        item->setData(code(action), Qt::UserRole);
+        entries->appendRow(item);
+    }
+    return entries;
 }
 
 void select(QComboBox* combo, SyncAction action)
@@ -115,7 +121,8 @@ void FrmAdv::buildControls()
     auto* combo = new QComboBox(rowsPane());
     combo->setObjectName(QStringLiteral("Combo1_0"));
     combo->setEditable(false);
-    addEntries(combo);
+    m_entries = makeEntries(this);
+    combo->setModel(m_entries);
     combo->setCurrentIndex(-1);
     forms::place(combo, {1920, 600, 2655, 315});
     Combo1.reset(combo);
@@ -166,7 +173,7 @@ void FrmAdv::buildControls()
 void FrmAdv::stackRow(int i)
 {
     Label1.stack(i);
-    addEntries(Combo1.stack(i));
+    Combo1.stack(i)->setModel(m_entries);
     Check1.stack(i);
 }
 

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+class QStandardItemModel;
+
 namespace zelvanta::detail
 {
 
@@ -52,6 +54,8 @@ private:
     forms::Button* BtnSimple = nullptr;
     forms::Button* BtnCancel = nullptr;
     forms::Button* BtnOK = nullptr;
+    // What every row's list offers.
+    QStandardItemModel* m_entries = nullptr;
 };
 
 } // namespace zelvanta::detail

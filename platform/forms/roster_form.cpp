@@ -38,9 +38,20 @@ void RosterForm::loadRows()
     N = info.count;
     showEmptyRow(N == 0);
     fitRows(rowsFit());
+    // Rows join the focus chain in the order they are made, all after the designed controls:
+    // the designed row moves to just before row 1 and the controls after the rows behind the
+    // last. Chaining every row anew would walk the whole chain once per row.
+    const QList<QWidget*> first = tabRow(0);
+    if (N > 1 && !first.isEmpty()) {
+        QWidget* before = tabRow(1).front()->previousInFocusChain();
+        while (before != this && !(before->focusPolicy() & Qt::TabFocus))
+            before = before->previousInFocusChain();
+        forms::setTabOrder(QList<QWidget*>{before} + first);
+    }
     QList<QWidget*> order;
-    for (int i = 0; i < std::max(N, 1); ++i)
-        order << tabRow(i);
+    const QList<QWidget*> lastRow = tabRow(std::max(N, 1) - 1);
+    if (!lastRow.isEmpty())
+        order << lastRow.back();
     order << tabAfterRows();
     forms::setTabOrder(order);
 }

@@ -51,6 +51,14 @@ private:
     {
         return s->findChild<forms::ClickLabel*>(QStringLiteral("Label1_%1").arg(i));
     }
+    // Where Tab goes from `w`: the next control in the chain that takes the keyboard.
+    static QWidget* nextByTab(QWidget* w)
+    {
+        QWidget* next = w->nextInFocusChain();
+        while (next != w && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        return next;
+    }
     template <class T = forms::Button> T* child(Simple* s, const char* name)
     {
         return s->findChild<T*>(QLatin1String(name));
@@ -131,8 +139,8 @@ private Q_SLOTS:
         QCOMPARE(label(s, 1)->alignment(), Qt::AlignCenter);
         QCOMPARE(check(s, 1)->accessibleName(), QStringLiteral("A & <b>Bold</b>"));
         // The keyboard goes down the rows first, then to OK.
-        QCOMPARE(check(s, 0)->nextInFocusChain(), check(s, 1));
-        QCOMPARE(check(s, 1)->nextInFocusChain(), child(s, "btnOK"));
+        QCOMPARE(nextByTab(check(s, 0)), check(s, 1));
+        QCOMPARE(nextByTab(check(s, 1)), child(s, "btnOK"));
         // Row 1 is stacked 100 twips below row 0.
         QCOMPARE(forms::designed(label(s, 1)).top, 150 + 255 + 100);
         QCOMPARE(lib.callTexts().front(), std::string("UserCount()"));

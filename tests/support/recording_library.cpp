@@ -48,9 +48,17 @@ private:
 
     ScriptedConduit& byId(std::int32_t id)
     {
-        for (auto& c : m_lib.conduits) {
-            if (packCreatorId(c.creator) == id)
-                return c;
+        // Where it was last found, if it is still there: long lists stay cheap to search.
+        auto& conduits = m_lib.conduits;
+        const auto known = m_lib.found.find(id);
+        if (known != m_lib.found.end() && known->second < conduits.size() &&
+            packCreatorId(conduits[known->second].creator) == id)
+            return conduits[known->second];
+        for (std::size_t i = 0; i < conduits.size(); ++i) {
+            if (packCreatorId(conduits[i].creator) == id) {
+                m_lib.found[id] = i;
+                return conduits[i];
+            }
         }
         throw HotSyncError(Reason::LibraryFailed, {},
                            "double: unknown creator " + unpackCreatorId(id));

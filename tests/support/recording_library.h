@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvanta::testing
@@ -56,7 +57,8 @@ public:
     std::string userName = "Test User";
     std::vector<ScriptedConduit> conduits;
     std::vector<RecordedCall> calls;
-    std::vector<std::string> logShown; // one entry per ShowLog
+    std::unordered_map<std::int32_t, std::size_t> found; // CreatorId -> where it was last found
+    std::vector<std::string> logShown;                   // one entry per ShowLog
     // "begin 4", "commit 12", "dropped 7": what happened to each scope, after how many calls.
     std::vector<std::string> scopes;
     // When it returns true for a call, that call throws HotSyncError("scripted failure").
