@@ -187,8 +187,15 @@ std::vector<ScriptedConduit> numberedConduits(int n, std::int32_t permanent, std
 {
     std::vector<ScriptedConduit> out;
     for (int i = 0; i < n; ++i) {
-        char creator[8];
-        std::snprintf(creator, sizeof creator, "c%03d", i % 1000);
+        // "c000" to "c999", then "d" and three base-36 digits: unique up to 47,656.
+        std::string creator = "c000";
+        if (i < 1000) {
+            std::snprintf(creator.data(), creator.size() + 1, "c%03d", i);
+        } else {
+            static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+            const int k = (i - 1000) % (36 * 36 * 36);
+            creator = {'d', Digits[k / 1296], Digits[k / 36 % 36], Digits[k % 36]};
+        }
         out.push_back({creator, "Conduit " + std::to_string(i), permanent, next});
     }
     return out;
