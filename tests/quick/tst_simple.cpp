@@ -579,6 +579,26 @@ private Q_SLOTS:
         QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
     }
 
+    // Defaults that cannot be stored (a read-only configuration) do not keep the window from
+    // showing what is stored: none of them is kept, and the user is told once.
+    void loadShowsRowsWhenDefaultsCannotBeStored()
+    {
+        lib.conduits = numberedConduits(3, -1);
+        lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&c001, 0)"; };
+        Simple* s = load();
+        QVERIFY(s);
+        QCOMPARE(s->conduitCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(check(s, i)->state(), CheckState::Checked);
+        // The first that fails is the last tried.
+        QCOMPARE(lib.writeTexts(), texts({"WritePermanent(&c000, 0)", "WriteNextSync(&c000, 0)",
+                                          "WritePermanent(&c001, 0)", "WriteNextSync(&c001, 0)"}));
+        QCOMPARE(lib.scopes.size(), std::size_t(2));
+        QVERIFY(lib.scopes.back().starts_with("dropped"));
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages.front().contains("scripted failure"), qPrintable(messages.front()));
+    }
+
     void loadFailureLeavesNothingLoaded()
     {
         lib.conduits = numberedConduits(2);
