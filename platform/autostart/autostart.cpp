@@ -1,5 +1,7 @@
 #include "platform/autostart/autostart.h"
 
+#include "platform/xdg/xdg.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,15 +15,6 @@ namespace zelvanta::autostart
 
 namespace
 {
-
-QString configHome()
-{
-    const QString set = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The XDG rules ignore a relative value.
-    if (!set.isEmpty() && QDir::isAbsolutePath(set))
-        return set;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
 
 struct Autostart {
     Q_DECLARE_TR_FUNCTIONS(Autostart)
@@ -37,7 +30,7 @@ struct Autostart {
 
 QString entryPath()
 {
-    return configHome() + QStringLiteral("/autostart/zelvanta.desktop");
+    return xdg::configHome() + QStringLiteral("/autostart/zelvanta.desktop");
 }
 
 QString execValue(const QString& program)
