@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -113,11 +114,8 @@ int privateFolder(QString& folder, QString& problem)
     }
     const QString cache = xdg::cacheHome();
     folder = cache + QStringLiteral("/zelvanta");
-    // Base folders the user lacks are made private, as the XDG rules ask.
-    if (!QDir(cache).exists()) {
-        QDir().mkpath(QFileInfo(cache).absolutePath());
-        ::mkdir(QFile::encodeName(cache).constData(), 0700);
-    }
+    // A base folder the user lacks is made private, as the XDG rules ask.
+    ::mkdir(QFile::encodeName(cache).constData(), 0700);
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
         problem = QStringLiteral("cannot make %1 (%2)").arg(folder, errorText(errno));
         return -1;
@@ -216,12 +214,13 @@ SingleInstance::SingleInstance(const QString& configPath, QObject* parent) : QOb
     if (m_folderFd < 0)
         return;
     m_folder = folder;
+    // The machine is part of the key: a cache folder can be shared by machines through a network
+    // home, and a socket reaches only this one.
+    const QByteArray key = QSysInfo::machineUniqueId() + '\0' + realPath(configPath);
     const QString name =
         QStringLiteral("zelvanta-%1")
             .arg(QString::fromLatin1(
-                QCryptographicHash::hash(realPath(configPath), QCryptographicHash::Sha256)
-                    .toHex()
-                    .left(16)));
+                QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16)));
     m_lockName = name + QStringLiteral(".lock");
     m_socketName = name + QStringLiteral(".sock");
     m_lockFd = ::openat(m_folderFd, QFile::encodeName(m_lockName).constData(),
