@@ -216,6 +216,11 @@ private Q_SLOTS:
         const QString home = m_tmp->path() + QStringLiteral("/home");
         QVERIFY(QDir().mkpath(home));
         QCOMPARE(::chown(QFile::encodeName(home).constData(), OtherUser, OtherUser), 0);
+        const QString id = QString::number(OtherUser);
+        if (QProcess::execute(QStringLiteral("setpriv"),
+                              {"--reuid=" + id, "--regid=" + id, "--clear-groups", "/bin/sh", "-c",
+                               "test -x \"$0\" && test -w \"$1\"", INSTANCE_PROBE, home}) != 0)
+            QSKIP("the probe or its home is out of another user's reach here");
 
         Probe first({"/f/hotsync.db"}, home, true);
         QCOMPARE(first.line(), QByteArray("primary"));
@@ -240,7 +245,8 @@ private Q_SLOTS:
     {
         QFETCH(int, length);
         QString folder = m_runtime->path() + '/';
-        QVERIFY(folder.size() < length);
+        if (folder.size() >= length)
+            QSKIP("the temporary folder's path is longer than this row's");
         while (folder.size() < length)
             folder += folder.size() % 60 == 0 ? '/' : 'r';
         QVERIFY(QDir().mkpath(folder));
