@@ -6,7 +6,7 @@ ZELVANTA_PACKAGES=(
   qt6-wayland
   libbenchmark-dev libsqlite3-dev
   xvfb xauth trayer xdotool imagemagick x11-utils openbox
-  dbus appstream desktop-file-utils weston
+  dbus appstream desktop-file-utils libglib2.0-bin weston
   fonts-liberation2 fonts-dejavu-core
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   help2man dpkg-dev file lintian

@@ -1,5 +1,7 @@
 #include "platform/autostart/autostart.h"
 
+#include "platform/xdg/xdg.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,15 +15,6 @@ namespace zelvanta::autostart
 
 namespace
 {
-
-QString configHome()
-{
-    const QString set = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The XDG rules ignore a relative value.
-    if (!set.isEmpty() && QDir::isAbsolutePath(set))
-        return set;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
 
 struct Autostart {
     Q_DECLARE_TR_FUNCTIONS(Autostart)
@@ -37,32 +30,71 @@ struct Autostart {
 
 QString entryPath()
 {
-    return configHome() + QStringLiteral("/autostart/zelvanta.desktop");
+    return xdg::configHome() + QStringLiteral("/autostart/zelvanta.desktop");
+}
+
+QString unwritableReason(const QString& program)
+{
+    if (!QDir::isAbsolutePath(program))
+        return Autostart::tr("the program's path is not absolute");
+    for (QChar c : program) {
+        // Where the path had bytes that are not UTF-8, only their replacement is left.
+        if (c == QChar::ReplacementCharacter)
+            return Autostart::tr("the program's path is not UTF-8");
+        // A string value has escapes for tab, newline and carriage return only.
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+             c != QLatin1Char('\r')) ||
+            c.unicode() == 0x7f)
+            return Autostart::tr("the program's path holds a control character");
+        // The executable's path must not hold one, quoted or not.
+        if (c == QLatin1Char('='))
+            return Autostart::tr("the program's path holds an equals sign");
+    }
+    return {};
 }
 
 QString execValue(const QString& program)
 {
     // Exec quoting: a path with reserved characters goes in double quotes, with the characters
     // ", `, $ and backslash escaped by a backslash; a literal % is doubled either way.
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    QString value = program;
-    value.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
     bool quote = false;
     for (QChar c : program)
         quote = quote || reserved.contains(c);
-    if (quote) {
-        QString q;
-        for (QChar c : value) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
-                c == QLatin1Char('\\'))
-                q += QLatin1Char('\\');
-            q += c;
-        }
-        value = QLatin1Char('"') + q + QLatin1Char('"');
+    QString value;
+    if (quote)
+        value += QLatin1Char('"');
+    for (QChar c : program) {
+        if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                      c == QLatin1Char('\\')))
+            value += QLatin1Char('\\');
+        if (c == QLatin1Char('%'))
+            value += QLatin1Char('%');
+        value += c;
     }
-    // The desktop entry's own string escapes come on top: a backslash is written twice.
-    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return value;
+    if (quote)
+        value += QLatin1Char('"');
+    // The string escapes of every value come on top, so that the entry stays one line per key.
+    QString escaped;
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            escaped += QLatin1String("\\\\");
+            break;
+        case '\n':
+            escaped += QLatin1String("\\n");
+            break;
+        case '\t':
+            escaped += QLatin1String("\\t");
+            break;
+        case '\r':
+            escaped += QLatin1String("\\r");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 QByteArray entryText(const QString& program)
@@ -107,6 +139,8 @@ void setEnabled(bool on, const QString& program)
             fail(Autostart::tr("Could not remove the autostart entry"), path, f.errorString());
         return;
     }
+    if (const QString why = unwritableReason(program); !why.isEmpty())
+        fail(Autostart::tr("Could not write the autostart entry"), path, why);
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         fail(Autostart::tr("Could not create the autostart folder"), folder,

@@ -1,14 +1,19 @@
 #include "platform/instance/single_instance.h"
 
+#include "platform/xdg/xdg.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -26,18 +31,48 @@ namespace
 
 constexpr char ShowRequest[] = "show\n";
 constexpr int RequestDeadlineMs = 500; // a client gets this long to say what it wants
-constexpr int MaxPending = 8;          // clients being heard at once; more are turned away
+constexpr int MaxPending = 8;          // clients heard at once; a newer one drops the oldest
+constexpr int RetryMs = 20;
 
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A folder only this user can enter, checked without following a link in its place.
-QString privateProblem(const QByteArray& path)
+// The configuration's real path however it is spelled (relative, with . or .., doubled or
+// trailing slashes, through links), so that one configuration has one key. What does not exist
+// yet (the store is made at the first write) is taken as written below the part that does.
+QByteArray realPath(const QString& path)
+{
+    const QByteArray absolute = QFile::encodeName(
+        QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
+    QByteArray head = absolute;
+    QByteArray rest;
+    for (;;) {
+        if (char* resolved = ::realpath(head.constData(), nullptr)) {
+            const QByteArray real = resolved;
+            std::free(resolved);
+            return QFile::encodeName(QDir::cleanPath(QFile::decodeName(real + rest)));
+        }
+        if (errno != ENOENT)
+            break;
+        while (head.size() > 1 && head.endsWith('/'))
+            head.chop(1);
+        const qsizetype slash = head.lastIndexOf('/');
+        if (slash < 0 || head == "/")
+            break;
+        rest.prepend(head.mid(slash));
+        head.truncate(qMax<qsizetype>(slash, 1));
+    }
+    return QFile::encodeName(QDir::cleanPath(QFile::decodeName(absolute)));
+}
+
+// Why the open folder is no place for the guard: it must be a folder of this user's that no one
+// else may enter.
+QString privateProblem(int fd)
 {
     struct stat st = {};
-    if (::lstat(path.constData(), &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return errorText(errno);
     if (!S_ISDIR(st.st_mode))
         return QStringLiteral("not a folder");
@@ -48,31 +83,53 @@ QString privateProblem(const QByteArray& path)
     return {};
 }
 
-// The user's runtime folder, or a private folder of ours in the temporary folder; empty (with
-// `problem` said) when neither is safe.
-QString privateFolder(QString& problem)
+// The folder, opened without following a link in its place; -1 with `problem` said.
+int openPrivate(const QString& folder, QString& problem)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) &&
-        privateProblem(QFile::encodeName(runtime)).isEmpty())
-        return runtime;
-    const QString own = QDir::tempPath() + QStringLiteral("/zelvanta-%1").arg(::getuid());
-    const QByteArray path = QFile::encodeName(own);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        problem = QStringLiteral("cannot make %1 (%2)").arg(own, errorText(errno));
-        return {};
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        problem = QStringLiteral("%1 cannot be opened (%2)").arg(folder, errorText(errno));
+        return -1;
     }
-    // Made by someone else first, or loosened since: not ours to trust.
-    if (const QString why = privateProblem(path); !why.isEmpty()) {
-        problem = QStringLiteral("%1 is %2").arg(own, why);
-        return {};
+    if (const QString why = privateProblem(fd); !why.isEmpty()) {
+        problem = QStringLiteral("%1 is %2").arg(folder, why);
+        ::close(fd);
+        return -1;
     }
-    return own;
+    return fd;
 }
 
-bool address(const QString& path, sockaddr_un& addr)
+// The user's runtime folder, else a folder of ours in the user's cache folder. Both are the
+// user's own: where the guard lives never depends on what another user made in a shared folder
+// such as /tmp, so every start of this user finds the same place. -1 with `problem` said when
+// neither is safe; `folder` is the path opened.
+int privateFolder(QString& folder, QString& problem)
 {
-    const QByteArray native = QFile::encodeName(path);
+    folder = xdg::runtimeDir();
+    if (!folder.isEmpty()) {
+        QString ignored;
+        if (const int fd = openPrivate(folder, ignored); fd >= 0)
+            return fd;
+    }
+    const QString cache = xdg::cacheHome();
+    folder = cache + QStringLiteral("/zelvanta");
+    // A base folder the user lacks is made private, as the XDG rules ask.
+    ::mkdir(QFile::encodeName(cache).constData(), 0700);
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        problem = QStringLiteral("cannot make %1 (%2)").arg(folder, errorText(errno));
+        return -1;
+    }
+    return openPrivate(folder, problem);
+}
+
+// The socket's address: its path, or where that is longer than an address holds, the same file
+// reached through the open folder (/proc/self/fd/N/name).
+bool address(const QString& folder, int folderFd, const QString& name, sockaddr_un& addr)
+{
+    QByteArray native = QFile::encodeName(folder + QLatin1Char('/') + name);
+    if (native.size() >= qsizetype(sizeof addr.sun_path))
+        native = "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + QFile::encodeName(name);
     if (native.size() >= qsizetype(sizeof addr.sun_path))
         return false;
     std::memset(&addr, 0, sizeof addr);
@@ -89,18 +146,17 @@ bool sameUser(int fd)
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
 }
 
+} // namespace
+
 // One client of the running instance, heard as its bytes come in, never waited for.
-class Client : public QObject
+class SingleInstance::Client : public QObject
 {
 public:
-    Client(int fd, QObject* parent, std::function<void(bool asked)> done)
-        : QObject(parent), m_fd(fd), m_done(std::move(done)),
-          m_notifier(fd, QSocketNotifier::Read, this)
+    Client(int fd, SingleInstance* owner) : QObject(owner), m_fd(fd), m_owner(owner)
     {
-        connect(&m_notifier, &QSocketNotifier::activated, this, &Client::readSome);
-        m_deadline.setSingleShot(true);
-        connect(&m_deadline, &QTimer::timeout, this, [this] { finish(false); });
-        m_deadline.start(RequestDeadlineMs);
+        m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &Client::hear);
+        QTimer::singleShot(RequestDeadlineMs, this, [this] { finish(false); });
     }
     ~Client() override
     {
@@ -108,9 +164,11 @@ public:
             ::close(m_fd);
     }
 
-private:
-    void readSome()
+    // Reads what has come; ends the client once its request is complete or cannot be.
+    void hear()
     {
+        if (m_fd < 0)
+            return;
         char buffer[sizeof ShowRequest];
         const ssize_t n =
             ::recv(m_fd, buffer, sizeof ShowRequest - 1 - std::size_t(m_got.size()), MSG_DONTWAIT);
@@ -133,43 +191,42 @@ private:
 
     void finish(bool asked)
     {
-        if (m_finished)
+        if (m_fd < 0)
             return;
-        m_finished = true;
-        m_notifier.setEnabled(false);
-        m_deadline.stop();
+        m_notifier->setEnabled(false);
         ::close(m_fd);
         m_fd = -1;
         deleteLater();
-        m_done(asked);
+        m_owner->finished(this, asked);
     }
 
+private:
     int m_fd;
-    std::function<void(bool)> m_done;
-    QSocketNotifier m_notifier;
-    QTimer m_deadline;
+    SingleInstance* m_owner;
+    QSocketNotifier* m_notifier;
     QByteArray m_got;
-    bool m_finished = false;
 };
 
-} // namespace
-
-SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent)
+SingleInstance::SingleInstance(const QString& configPath, QObject* parent) : QObject(parent)
 {
-    const QString folder = privateFolder(m_problem);
-    if (folder.isEmpty())
+    QString folder;
+    m_folderFd = privateFolder(folder, m_problem);
+    if (m_folderFd < 0)
         return;
-    const QString name = QStringLiteral("zelvanta-%1")
-                             .arg(QString::fromLatin1(
-                                 QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256)
-                                     .toHex()
-                                     .left(16)));
-    m_lockPath = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
-    m_socketPath = folder + QLatin1Char('/') + name + QStringLiteral(".sock");
-    m_lockFd = ::open(QFile::encodeName(m_lockPath).constData(),
-                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_folder = folder;
+    // The machine is part of the key: a cache folder can be shared by machines through a network
+    // home, and a socket reaches only this one.
+    const QByteArray key = QSysInfo::machineUniqueId() + '\0' + realPath(configPath);
+    const QString name =
+        QStringLiteral("zelvanta-%1")
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16)));
+    m_lockName = name + QStringLiteral(".lock");
+    m_socketName = name + QStringLiteral(".sock");
+    m_lockFd = ::openat(m_folderFd, QFile::encodeName(m_lockName).constData(),
+                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lockFd < 0) {
-        m_problem = QStringLiteral("cannot open %1 (%2)").arg(m_lockPath, errorText(errno));
+        m_problem = QStringLiteral("cannot open %1 (%2)").arg(lockPath(), errorText(errno));
         return;
     }
     if (tryLock())
@@ -177,7 +234,7 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(pa
     else if (errno == EWOULDBLOCK)
         m_role = Role::Secondary;
     else
-        m_problem = QStringLiteral("cannot lock %1 (%2)").arg(m_lockPath, errorText(errno));
+        m_problem = QStringLiteral("cannot lock %1 (%2)").arg(lockPath(), errorText(errno));
 }
 
 SingleInstance::~SingleInstance()
@@ -185,11 +242,23 @@ SingleInstance::~SingleInstance()
     if (m_listenFd >= 0) {
         delete m_notifier;
         ::close(m_listenFd);
-        ::unlink(QFile::encodeName(m_socketPath).constData());
+        ::unlinkat(m_folderFd, QFile::encodeName(m_socketName).constData(), 0);
     }
     // Closing the lock releases it; the file stays, so that nobody locks a file of another name.
     if (m_lockFd >= 0)
         ::close(m_lockFd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+QString SingleInstance::socketPath() const
+{
+    return m_folder.isEmpty() ? QString() : m_folder + QLatin1Char('/') + m_socketName;
+}
+
+QString SingleInstance::lockPath() const
+{
+    return m_folder.isEmpty() ? QString() : m_folder + QLatin1Char('/') + m_lockName;
 }
 
 bool SingleInstance::tryLock()
@@ -200,51 +269,57 @@ bool SingleInstance::tryLock()
 bool SingleInstance::askRunningToShow(int waitMs)
 {
     sockaddr_un addr;
-    if (m_role != Role::Secondary || !address(m_socketPath, addr))
+    if (m_role != Role::Secondary || !address(m_folder, m_folderFd, m_socketName, addr))
         return false;
     const QDeadlineTimer deadline(waitMs);
-    while (!deadline.hasExpired()) {
+    for (;; QThread::msleep(RetryMs)) {
         // The running one ended meanwhile: this one is the instance now.
         if (tryLock()) {
             m_role = Role::Primary;
             return false;
         }
+        if (deadline.hasExpired())
+            return false;
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return false;
+        // Not listening yet means it is still starting up; a connection closed unanswered, that
+        // it was busy or is ending: either way, again until the time is up.
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            // Not listening yet: it is still starting up.
             ::close(fd);
-            QThread::msleep(20);
             continue;
+        }
+        if (!sameUser(fd)) {
+            ::close(fd);
+            return false;
         }
         bool answered = false;
         pollfd p{fd, POLLIN, 0};
-        if (sameUser(fd) &&
-            ::send(fd, ShowRequest, sizeof ShowRequest - 1, MSG_NOSIGNAL) ==
+        if (::send(fd, ShowRequest, sizeof ShowRequest - 1, MSG_NOSIGNAL) ==
                 ssize_t(sizeof ShowRequest - 1) &&
             ::poll(&p, 1, int(qMax<qint64>(deadline.remainingTime(), 0))) == 1) {
             char reply[8] = {};
             answered = ::read(fd, reply, sizeof reply) > 0;
         }
         ::close(fd);
-        return answered;
+        if (answered)
+            return true;
     }
-    return false;
 }
 
 bool SingleInstance::listen(std::function<void()> onShow)
 {
     sockaddr_un addr;
-    if (m_role != Role::Primary || !address(m_socketPath, addr))
+    if (m_role != Role::Primary || !address(m_folder, m_folderFd, m_socketName, addr))
         return false;
     m_onShow = std::move(onShow);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
     // Whoever holds the lock owns the name: a socket file there was left by one that crashed.
-    ::unlink(addr.sun_path);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+    ::unlinkat(m_folderFd, QFile::encodeName(m_socketName).constData(), 0);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         return false;
     }
@@ -260,17 +335,27 @@ void SingleInstance::accept()
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return;
-        if (!sameUser(fd) || m_pending >= MaxPending) {
+        if (!sameUser(fd)) {
             ::close(fd);
             continue;
         }
-        ++m_pending;
-        new Client(fd, this, [this](bool asked) {
-            --m_pending;
-            if (asked && m_onShow)
-                m_onShow();
-        });
+        // A full house makes room: the oldest client is heard once more with what it sent, and
+        // dropped if that is not its request. Clients that say nothing never turn a start away.
+        while (m_clients.size() >= MaxPending) {
+            Client* oldest = m_clients.front();
+            oldest->hear();
+            if (!m_clients.empty() && m_clients.front() == oldest)
+                oldest->finish(false);
+        }
+        m_clients.push_back(new Client(fd, this));
     }
+}
+
+void SingleInstance::finished(Client* client, bool asked)
+{
+    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+    if (asked && m_onShow)
+        m_onShow();
 }
 
 } // namespace zelvanta::instance

@@ -1,5 +1,6 @@
 #include "platform/palmcntl/store.h"
 
+#include "platform/xdg/xdg.h"
 #include "settings/hotsync_error.h"
 #include "settings/roster.h"
 
@@ -228,10 +229,7 @@ HotSyncStore::HotSyncStore(QString path)
 
 QString HotSyncStore::defaultPath()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return base + QStringLiteral("/hotsync/hotsync.db");
+    return xdg::configHome() + QStringLiteral("/hotsync/hotsync.db");
 }
 
 QString HotSyncStore::logPath() const

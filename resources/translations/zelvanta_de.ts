@@ -19,6 +19,22 @@
         <source>Could not write the autostart entry</source>
         <translation>Der Autostart-Eintrag konnte nicht geschrieben werden</translation>
     </message>
+    <message>
+        <source>the program&apos;s path is not absolute</source>
+        <translation>der Pfad des Programms ist nicht absolut</translation>
+    </message>
+    <message>
+        <source>the program&apos;s path is not UTF-8</source>
+        <translation>der Pfad des Programms ist nicht in UTF-8</translation>
+    </message>
+    <message>
+        <source>the program&apos;s path holds a control character</source>
+        <translation>der Pfad des Programms enthält ein Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>the program&apos;s path holds an equals sign</source>
+        <translation>der Pfad des Programms enthält ein Gleichheitszeichen</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>

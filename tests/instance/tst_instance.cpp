@@ -22,12 +22,30 @@ using namespace zelvanta::instance;
 namespace
 {
 
+// Another user to run probes as, where the test may switch users: root's test run only.
+constexpr uid_t OtherUser = 65534;
+
 class Probe
 {
 public:
-    explicit Probe(const QStringList& args)
+    // `folder`: the working folder; `asOther`: run as OtherUser, with HOME set to `folder`.
+    explicit Probe(const QStringList& args, const QString& folder = {}, bool asOther = false)
     {
-        m_p.start(QStringLiteral(INSTANCE_PROBE), args);
+        if (!folder.isEmpty())
+            m_p.setWorkingDirectory(folder);
+        if (asOther) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), folder);
+            env.remove(QStringLiteral("XDG_CACHE_HOME"));
+            m_p.setProcessEnvironment(env);
+            const QString id = QString::number(OtherUser);
+            m_p.start(QStringLiteral("setpriv"),
+                      QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups",
+                                  QStringLiteral(INSTANCE_PROBE)} +
+                          args);
+        } else {
+            m_p.start(QStringLiteral(INSTANCE_PROBE), args);
+        }
         m_p.waitForStarted();
     }
     ~Probe()
@@ -82,6 +100,7 @@ private Q_SLOTS:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
         m_tmp = std::make_unique<QTemporaryDir>();
         qputenv("TMPDIR", QFile::encodeName(m_tmp->path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_tmp->path() + QStringLiteral("/cache")));
     }
     void cleanup()
     {
@@ -150,19 +169,124 @@ private Q_SLOTS:
         }
     }
 
+    // The spellings of one configuration's path, its folder made before or after the first start:
+    // one instance, which every other spelling reaches.
+    void oneConfigurationOneInstance()
+    {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        QVERIFY(QDir().mkpath(base.path() + "/cfg/x"));
+        QVERIFY(QFile::link(base.path() + "/cfg", base.path() + "/link"));
+        const QString b = base.path();
+        const QStringList spellings = {
+            b + "/cfg/hotsync/hotsync.db",        b + "/cfg//hotsync/hotsync.db",
+            b + "/./cfg/hotsync/hotsync.db",      b + "/link/hotsync/hotsync.db",
+            "/" + b + "//cfg/hotsync/hotsync.db", "cfg/hotsync/hotsync.db", // from `b`
+            b + "/cfg/x/../hotsync/hotsync.db",
+        };
+        Probe first({spellings.first()}, b);
+        QCOMPARE(first.line(), QByteArray("primary"));
+        QCOMPARE(first.line(), QByteArray("listening"));
+        for (bool made : {false, true}) {
+            if (made) // the first write makes the folder
+                QVERIFY(QDir().mkpath(b + "/cfg/hotsync"));
+            for (const QString& spelling : spellings) {
+                Probe second({spelling}, b);
+                QVERIFY2(second.line() == "secondary", qPrintable(spelling));
+                QVERIFY2(second.line() == "answered", qPrintable(spelling));
+                QCOMPARE(first.line(), QByteArray("shown"));
+            }
+        }
+    }
+
+    // Where another user made the folder in the shared temporary folder that would be ours, the
+    // guard holds all the same: it never depends on what others made there.
+    void foreignTemporaryFolder()
+    {
+        if (::getuid() != 0)
+            QSKIP("needs root, to make a folder another user's and to start probes as a user");
+        qunsetenv("XDG_RUNTIME_DIR");
+        // The temporary folder as the system has it, shared by everyone.
+        QVERIFY(::chmod(QFile::encodeName(m_tmp->path()).constData(), 01777) == 0);
+        const QByteArray squatted =
+            QFile::encodeName(m_tmp->path() + QStringLiteral("/zelvanta-%1").arg(OtherUser));
+        QCOMPARE(::mkdir(squatted.constData(), 0700), 0);
+        QCOMPARE(::chown(squatted.constData(), OtherUser + 1, OtherUser + 1), 0);
+        // The probes' home, theirs.
+        const QString home = m_tmp->path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home));
+        QCOMPARE(::chown(QFile::encodeName(home).constData(), OtherUser, OtherUser), 0);
+        const QString id = QString::number(OtherUser);
+        if (QProcess::execute(QStringLiteral("setpriv"),
+                              {"--reuid=" + id, "--regid=" + id, "--clear-groups", "/bin/sh", "-c",
+                               "test -x \"$0\" && test -w \"$1\"", INSTANCE_PROBE, home}) != 0)
+            QSKIP("the probe or its home is out of another user's reach here");
+
+        Probe first({"/f/hotsync.db"}, home, true);
+        QCOMPARE(first.line(), QByteArray("primary"));
+        QCOMPARE(first.line(), QByteArray("listening"));
+        {
+            Probe second({"/f/hotsync.db"}, home, true);
+            QCOMPARE(second.line(), QByteArray("secondary"));
+            QCOMPARE(second.line(), QByteArray("answered"));
+        }
+        QCOMPARE(first.line(), QByteArray("shown"));
+    }
+
+    // A runtime folder whose path leaves no room for the socket's name in a socket address.
+    void longRuntimeFolder_data()
+    {
+        QTest::addColumn<int>("length"); // of the runtime folder's path
+        QTest::newRow("76: the socket's path just fits") << 76;
+        QTest::newRow("77: one too long") << 77;
+        QTest::newRow("200") << 200;
+    }
+    void longRuntimeFolder()
+    {
+        QFETCH(int, length);
+        QString folder = m_runtime->path() + '/';
+        if (folder.size() >= length)
+            QSKIP("the temporary folder's path is longer than this row's");
+        while (folder.size() < length)
+            folder += folder.size() % 60 == 0 ? '/' : 'r';
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+
+        Probe first({"/l/hotsync.db"});
+        QCOMPARE(first.line(), QByteArray("primary"));
+        QCOMPARE(first.line(), QByteArray("listening"));
+        {
+            Probe second({"/l/hotsync.db"});
+            QCOMPARE(second.line(), QByteArray("secondary"));
+            QCOMPARE(second.line(), QByteArray("answered"));
+        }
+        QCOMPARE(first.line(), QByteArray("shown"));
+        QCOMPARE(QDir(folder).entryList({"*.sock"}, QDir::System).size(), 1);
+    }
+
+    void silentClientsHoldNothingUp_data()
+    {
+        QTest::addColumn<int>("silent");
+        QTest::newRow("3") << 3;
+        QTest::newRow("20") << 20;
+    }
+
     // Clients that connect and say nothing hold up neither the running instance nor a later
     // start, which is answered well within a second.
     void silentClientsHoldNothingUp()
     {
+        QFETCH(int, silent);
         Probe first({"/s/hotsync.db"});
         QCOMPARE(first.line(), QByteArray("primary"));
         QCOMPARE(first.line(), QByteArray("listening"));
         const QString socket = QDir(m_runtime->path()).entryList({"*.sock"}, QDir::System).value(0);
         QVERIFY(!socket.isEmpty());
-        std::vector<int> silent;
-        for (int i = 0; i < 3; ++i) {
-            silent.push_back(silentClient(m_runtime->path() + '/' + socket));
-            QVERIFY(silent.back() >= 0);
+        std::vector<int> clients;
+        for (int i = 0; i < silent; ++i) {
+            clients.push_back(silentClient(m_runtime->path() + '/' + socket));
+            QVERIFY(clients.back() >= 0);
         }
         {
             Probe second({"/s/hotsync.db", "0", "900"});
@@ -170,7 +294,7 @@ private Q_SLOTS:
             QCOMPARE(second.line(), QByteArray("answered"));
         }
         QCOMPARE(first.line(), QByteArray("shown"));
-        for (int fd : silent)
+        for (int fd : clients)
             ::close(fd);
     }
 
@@ -196,57 +320,83 @@ private Q_SLOTS:
     void unsafeFolder_data()
     {
         QTest::addColumn<QString>("runtime"); // what XDG_RUNTIME_DIR is
-        QTest::addColumn<QString>("ours");    // what is at $TMPDIR/zelvanta-<uid> beforehand
-        QTest::addColumn<bool>("guarded");
+        QTest::addColumn<QString>("cache");   // what is at $XDG_CACHE_HOME/zelvanta beforehand
+        QTest::addColumn<QString>("where");   // where the guard is: runtime, cache or none
 
-        QTest::newRow("runtime folder open to others: ours in /tmp") << "open"
-                                                                     << "none" << true;
-        QTest::newRow("no runtime folder: ours in /tmp") << "unset"
-                                                         << "none" << true;
-        QTest::newRow("ours made by another user") << "unset"
-                                                   << "foreign" << false;
-        QTest::newRow("ours open to others") << "unset"
-                                             << "open" << false;
-        QTest::newRow("a link in place of ours") << "unset"
-                                                 << "link" << false;
+        QTest::newRow("runtime folder") << "private"
+                                        << "none"
+                                        << "runtime";
+        QTest::newRow("runtime folder open to others: the cache folder") << "open"
+                                                                         << "none"
+                                                                         << "cache";
+        QTest::newRow("runtime folder relative: the cache folder") << "relative"
+                                                                   << "none"
+                                                                   << "cache";
+        QTest::newRow("no runtime folder: the cache folder") << "unset"
+                                                             << "none"
+                                                             << "cache";
+        QTest::newRow("cache folder made by another user") << "unset"
+                                                           << "foreign"
+                                                           << "none";
+        QTest::newRow("cache folder open to others") << "unset"
+                                                     << "open"
+                                                     << "none";
+        QTest::newRow("a link in place of the cache folder") << "unset"
+                                                             << "link"
+                                                             << "none";
+        QTest::newRow("no cache folder can be made") << "unset"
+                                                     << "blocked"
+                                                     << "none";
     }
 
-    // Where the guard cannot be set up safely, it is off and says why.
+    // The guard lives in the runtime folder, else in one of the user's cache folder. Where that
+    // cannot be set up safely, the guard is off and says why.
     void unsafeFolder()
     {
         QFETCH(QString, runtime);
-        QFETCH(QString, ours);
-        QFETCH(bool, guarded);
+        QFETCH(QString, cache);
+        QFETCH(QString, where);
 
         if (runtime == "unset")
             qunsetenv("XDG_RUNTIME_DIR");
-        else
+        else if (runtime == "relative")
+            qputenv("XDG_RUNTIME_DIR", "runtime");
+        else if (runtime == "open")
             QVERIFY(QFile::setPermissions(m_runtime->path(),
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                               QFile::ReadOther | QFile::ExeOther));
-        const QString own = m_tmp->path() + QStringLiteral("/zelvanta-%1").arg(::getuid());
-        const QByteArray native = QFile::encodeName(own);
-        if (ours == "foreign") {
+        const QString cacheHome = m_tmp->path() + QStringLiteral("/cache");
+        const QString ours = cacheHome + QStringLiteral("/zelvanta");
+        const QByteArray native = QFile::encodeName(ours);
+        QVERIFY(QDir().mkpath(cacheHome));
+        if (cache == "foreign") {
             QCOMPARE(::mkdir(native.constData(), 0700), 0);
-            const uid_t other = ::getuid() == 65534 ? 65533 : 65534;
+            const uid_t other = ::getuid() == OtherUser ? OtherUser - 1 : OtherUser;
             if (::chown(native.constData(), other, other) != 0)
                 QSKIP("cannot give a folder to another user here");
-        } else if (ours == "open") {
+        } else if (cache == "open") {
             QCOMPARE(::mkdir(native.constData(), 0700), 0);
             QCOMPARE(::chmod(native.constData(), 0777), 0);
-        } else if (ours == "link") {
-            QVERIFY(QFile::link(m_runtime->path(), own));
+        } else if (cache == "link") {
+            QVERIFY(QFile::link(m_runtime->path(), ours));
+        } else if (cache == "blocked") {
+            QVERIFY(QDir(cacheHome).removeRecursively());
+            QFile blocker(cacheHome); // a file where the cache folder should be
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
 
         SingleInstance instance(QStringLiteral("/u/hotsync.db"));
-        if (guarded) {
-            QCOMPARE(instance.role(), SingleInstance::Role::Primary);
-            QVERIFY2(instance.lockPath().startsWith(own + '/'), qPrintable(instance.lockPath()));
-        } else {
+        if (where == "none") {
             QCOMPARE(instance.role(), SingleInstance::Role::Unguarded);
-            QVERIFY2(instance.problem().startsWith(own + " is "), qPrintable(instance.problem()));
+            QVERIFY2(instance.problem().contains(ours + ' '), qPrintable(instance.problem()));
             QVERIFY(!instance.listen({}));
+            return;
         }
+        QCOMPARE(instance.role(), SingleInstance::Role::Primary);
+        const QString folder = where == "runtime" ? m_runtime->path() : ours;
+        QVERIFY2(instance.lockPath().startsWith(folder + '/'), qPrintable(instance.lockPath()));
+        QVERIFY(instance.listen({}));
+        QVERIFY(QFileInfo(instance.socketPath()).absolutePath() == folder);
     }
 
 private:
