@@ -1,7 +1,7 @@
 // The HotSync configuration that the start-up and refresh benchmarks read.
 #pragma once
 
-#include "platform/palmcntl/store.h"
+#include "platform/palmcntl/store/store.h"
 #include "settings/roster.h"
 
 #include <QString>
@@ -20,21 +20,18 @@ inline void writeBenchConfiguration(const QString& path, int n)
 {
     using namespace zelvanta::palmcntl;
     HotSyncStore store(path);
-    store.update([n](sql::Database& db, const Snapshot& current) {
-        const std::int32_t user = current.users.front().id;
-        db.exec("DELETE FROM actions; DELETE FROM conduits");
-        sql::Statement conduit = db.prepare("INSERT INTO conduits(creator, name) VALUES (?, ?)");
-        sql::Statement action = db.prepare(
-            "INSERT INTO actions(user_id, creator, kind, value) VALUES (?, ?, 'permanent', ?)");
-        for (int i = 0; i < n; ++i) {
-            const QByteArray creator =
-                QStringLiteral("b%1").arg(i, 3, 10, QLatin1Char('0')).toLatin1();
-            conduit.bind(1, creator).bind(2, "Bench Conduit " + QByteArray::number(i));
-            conduit.run();
-            action.bind(1, user).bind(2, creator).bind(3, i % 4 == 3 ? 3 : 0);
-            action.run();
-        }
-    });
+    HotSyncStore::Writes writes = store.beginWrites();
+    const Snapshot defaults = store.snapshot();
+    for (const StoredConduit& c : defaults.conduits)
+        store.removeConduit(c.creator);
+    const std::int32_t user = defaults.users.front().id;
+    for (int i = 0; i < n; ++i) {
+        const QString creator = QStringLiteral("b%1").arg(i, 3, 10, QLatin1Char('0'));
+        store.addConduit(creator, "Bench Conduit " + QByteArray::number(i));
+        store.setAction(user, zelvanta::settings::packCreatorId(creator.toStdString()),
+                        ActionKind::Permanent, i % 4 == 3 ? 3 : 0);
+    }
+    writes.commit();
     if (store.snapshot().conduits.size() != n)
         throw std::runtime_error("the benchmark configuration did not come out with " +
                                  std::to_string(n) + " conduits");

@@ -7,8 +7,7 @@
 #include "platform/forms/registry.h"
 #include "platform/forms/window_names.h"
 #include "platform/palmcntl/palmcntl.h"
-#include "platform/palmcntl/sqlite.h"
-#include "platform/palmcntl/store.h"
+#include "platform/palmcntl/store/floor.h"
 #include "quick/simple.h"
 #include "resources/appicon.h"
 #include "settings/roster.h"
@@ -19,15 +18,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
-
-#include <sqlite3.h>
 
 using namespace zelvanta;
 using namespace zelvanta::testing;
@@ -43,12 +40,9 @@ namespace
 enum class Source { StandIn, StandInChanged, RecordingDouble };
 
 // Another process's commit (here another connection's): the next read reads the store again.
-void markChanged(zelvanta::palmcntl::sql::Database& other, long tick)
+void markChanged(BareStore& other, long tick)
 {
-    auto s = other.prepare("UPDATE actions SET value = ? WHERE creator = CAST('b000' AS BLOB) AND "
-                           "kind = 'permanent'");
-    s.bind(1, tick % 2 ? 3 : 0);
-    s.run();
+    other.writeAction(1, "b000", ActionKind::Permanent, tick % 2 ? 3 : 0);
 }
 
 void refresh(benchmark::State& state, Source source)
@@ -76,16 +70,15 @@ void refresh(benchmark::State& state, Source source)
         state.SkipWithError("the quick window did not load with the expected rows");
     } else {
         long tick = 0;
-        zelvanta::palmcntl::sql::Database other;
+        std::optional<BareStore> other;
         if (source == Source::StandInChanged)
-            other =
-                zelvanta::palmcntl::sql::Database(QFile::encodeName(path), SQLITE_OPEN_READWRITE);
+            other.emplace(path, true);
         try {
             for (auto _ : state) {
                 // Each activation is an event of its own: the event loop turns in between.
                 state.PauseTiming();
                 if (source == Source::StandInChanged)
-                    markChanged(other, ++tick);
+                    markChanged(*other, ++tick);
                 QEventLoop loop;
                 QTimer::singleShot(0, &loop, &QEventLoop::quit);
                 loop.exec();

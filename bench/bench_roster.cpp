@@ -1,10 +1,10 @@
 // The roster load and a window's write pass through the stand-in library, with what SQLite alone
 // costs on the same store beside them as the floor: one query reading the same rows, and one bare
-// BEGIN IMMEDIATE ... COMMIT of the same row.
+// write transaction of the same row.
 #include "bench/bench_config.h"
 #include "platform/palmcntl/palmcntl.h"
-#include "platform/palmcntl/sqlite.h"
-#include "platform/palmcntl/store.h"
+#include "platform/palmcntl/store/floor.h"
+#include "platform/palmcntl/store/store.h"
 #include "settings/hotsync.h"
 #include "settings/roster.h"
 
@@ -14,8 +14,6 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
@@ -49,24 +47,20 @@ QString storeFor(int n, const char* purpose)
         d = std::make_unique<Desktop>();
         d->path = d->dir.path() + QStringLiteral("/hotsync/hotsync.db");
         HotSyncStore store(d->path);
-        store.update([n](sql::Database& db, const Snapshot& current) {
-            const std::int32_t user = current.users.front().id;
-            db.exec("DELETE FROM actions; DELETE FROM conduits");
-            sql::Statement conduit =
-                db.prepare("INSERT INTO conduits(creator, name) VALUES (?, ?)");
-            sql::Statement action = db.prepare(
-                "INSERT INTO actions(user_id, creator, kind, value) VALUES (?, ?, ?, ?)");
-            for (int i = 0; i < n; ++i) {
-                conduit.bind(1, creatorOf(i)).bind(2, "Conduit " + QByteArray::number(i));
-                conduit.run();
-                action.bind(1, user).bind(2, creatorOf(i)).bindText(3, "permanent").bind(4, i % 4);
-                action.run();
-                if (i % 3 == 0) {
-                    action.bind(1, user).bind(2, creatorOf(i)).bindText(3, "next").bind(4, 1);
-                    action.run();
-                }
-            }
-        });
+        HotSyncStore::Writes writes = store.beginWrites();
+        const Snapshot defaults = store.snapshot();
+        for (const StoredConduit& c : defaults.conduits)
+            store.removeConduit(c.creator);
+        const std::int32_t user = defaults.users.front().id;
+        for (int i = 0; i < n; ++i) {
+            const QString creator = QString::fromLatin1(creatorOf(i));
+            const std::int32_t id = packCreatorId(creatorOf(i).toStdString());
+            store.addConduit(creator, "Conduit " + QByteArray::number(i));
+            store.setAction(user, id, ActionKind::Permanent, i % 4);
+            if (i % 3 == 0)
+                store.setAction(user, id, ActionKind::NextSync, 1);
+        }
+        writes.commit();
     }
     return d->path;
 }
@@ -92,21 +86,9 @@ void loadOnce(LibraryObjects& lib)
 }
 
 // Another process commits between two loads: the store is read again every time.
-void touch(sql::Database& other, int pass)
+void touch(BareStore& other, int pass)
 {
-    sql::Statement s =
-        other.prepare("UPDATE actions SET value = ? WHERE creator = CAST('c000' AS BLOB) AND "
-                      "kind = 'permanent'");
-    s.bind(1, pass % 2);
-    s.run();
-}
-
-sql::Database openBare(const QString& path)
-{
-    sql::Database db(QFile::encodeName(path), SQLITE_OPEN_READWRITE);
-    db.setBusyTimeout(5000);
-    db.exec("PRAGMA synchronous=FULL");
-    return db;
+    other.writeAction(1, creatorOf(0), ActionKind::Permanent, pass % 2);
 }
 
 // A window opening in the running program: its own library objects over the program's library,
@@ -116,8 +98,7 @@ void BM_LoadRoster(benchmark::State& state)
     const int n = int(state.range(0));
     const QString path = storeFor(n, "roster");
     PalmCntlLibrary library(path);
-    sql::Database other = openBare(path);
-    other.exec("PRAGMA synchronous=OFF");
+    BareStore other(path, false);
     int pass = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -149,23 +130,14 @@ void BM_QueryFloor(benchmark::State& state)
 {
     const int n = int(state.range(0));
     const QString path = storeFor(n, "roster");
-    sql::Database db = openBare(path);
-    sql::Database other = openBare(path);
-    other.exec("PRAGMA synchronous=OFF");
-    sql::Statement q = db.prepare("SELECT 0, id, name, NULL FROM users UNION ALL "
-                                  "SELECT 1, creator, name, NULL FROM conduits UNION ALL "
-                                  "SELECT 2, creator, kind, value FROM actions");
+    BareStore db(path, true);
+    BareStore other(path, false);
     int pass = 0;
     for (auto _ : state) {
         state.PauseTiming();
         touch(other, pass++);
         state.ResumeTiming();
-        while (q.step()) {
-            benchmark::DoNotOptimize(q.bytes(1));
-            benchmark::DoNotOptimize(q.bytes(2));
-            benchmark::DoNotOptimize(q.integer(3));
-        }
-        q.reset();
+        benchmark::DoNotOptimize(db.readRoster());
     }
     state.counters["conduits"] = double(n);
 }
@@ -188,22 +160,14 @@ void BM_WriteCall(benchmark::State& state)
     state.counters["conduits"] = double(n);
 }
 
-// The floor for a write: one bare BEGIN IMMEDIATE, the same row, COMMIT, with the same durability.
+// The floor for a write: one bare write transaction of the same row, with the same durability.
 void BM_BareWriteFloor(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    sql::Database db = openBare(storeFor(n, "floor"));
-    sql::Statement s =
-        db.prepare("INSERT INTO actions(user_id, creator, kind, value) VALUES (1, CAST('c000' AS "
-                   "BLOB), 'next', ?) "
-                   "ON CONFLICT (user_id, creator, kind) DO UPDATE SET value = excluded.value");
+    BareStore db(storeFor(n, "floor"), true);
     int pass = 0;
-    for (auto _ : state) {
-        db.exec("BEGIN IMMEDIATE");
-        s.bind(1, pass++ % 2 ? 3 : 0);
-        s.run();
-        db.exec("COMMIT");
-    }
+    for (auto _ : state)
+        db.writeAction(1, creatorOf(0), ActionKind::NextSync, pass++ % 2 ? 3 : 0);
     state.counters["conduits"] = double(n);
 }
 
@@ -231,6 +195,31 @@ void BM_WritePass(benchmark::State& state)
         2.0 * n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The same OK as one decision: every write in one scope, committed once.
+void BM_WritePassOneScope(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    PalmCntlLibrary library(storeFor(n, "scope"));
+    auto lib = LibraryObjects::create(library);
+    std::int32_t user = UserIdAt(*lib.userManager, 0);
+    SelectUser(*lib.userData, user);
+    int pass = 0;
+    for (auto _ : state) {
+        nextTurn(state);
+        const SyncAction action = pass++ % 2 ? SyncAction::DoNothing : SyncAction::Synchronize;
+        std::unique_ptr<WriteScope> scope = library.beginWrites();
+        for (int i = 0; i < n; ++i) {
+            std::int32_t id = AddressConduit(lib, i);
+            WritePermanent(*lib.userData, id, action);
+            WriteNextSync(*lib.userData, id, action);
+        }
+        scope->commit();
+    }
+    state.counters["conduits"] = double(n);
+    state.counters["per_write"] = benchmark::Counter(
+        2.0 * n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadRoster)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
@@ -240,6 +229,7 @@ BENCHMARK(BM_QueryFloor)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrose
 BENCHMARK(BM_WriteCall)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareWriteFloor)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WritePass)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePassOneScope)->Arg(20)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

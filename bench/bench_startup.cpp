@@ -23,7 +23,7 @@ int main(int argc, char** argv)
 #else
 
 #include "bench/bench_config.h"
-#include "platform/palmcntl/store.h"
+#include "platform/palmcntl/store/store.h"
 #include "settings/roster.h"
 
 #include <benchmark/benchmark.h>

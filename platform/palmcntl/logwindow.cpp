@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -21,9 +22,10 @@ QString logTitle()
 
 } // namespace
 
-void presentLog(const QString& text, const QString& path)
+void presentLog(const HotSyncLog& log)
 {
-    if (text.trimmed().isEmpty()) {
+    const QString path = QDir::toNativeSeparators(log.path);
+    if (log.text.trimmed().isEmpty() && log.omitted == 0) {
         // A notice that blocks nothing: the tray icon stays in use while it is up.
         static QPointer<QMessageBox> notice;
         if (!notice) {
@@ -38,7 +40,7 @@ void presentLog(const QString& text, const QString& path)
         notice->setText(QCoreApplication::translate("HotSyncLog",
                                                     "The HotSync log is empty: no HotSync has "
                                                     "been recorded yet.\n\n%1")
-                            .arg(QDir::toNativeSeparators(path)));
+                            .arg(path));
         notice->show();
         notice->raise();
         notice->activateWindow();
@@ -57,6 +59,16 @@ void presentLog(const QString& text, const QString& path)
         view->setLineWrapMode(QPlainTextEdit::NoWrap);
         view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         view->resize(640, 360);
+    }
+    QString text = log.text;
+    if (log.omitted > 0) {
+        const QLocale locale;
+        text.prepend(QCoreApplication::translate(
+                         "HotSyncLog", "Only the last %1 of the HotSync log (%2) are shown here; "
+                                       "the whole log is in %3.")
+                         .arg(locale.formattedDataSize(log.size - log.omitted),
+                              locale.formattedDataSize(log.size), path) +
+                     QStringLiteral("\n\n"));
     }
     view->setPlainText(text);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());

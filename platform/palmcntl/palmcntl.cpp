@@ -5,7 +5,6 @@
 #include "settings/roster.h"
 
 #include <QDir>
-#include <QFile>
 
 using namespace zelvanta::settings;
 
@@ -39,15 +38,18 @@ protected:
 
     [[noreturn]] void unknown(std::int32_t dispId, CallKind kind) const
     {
-        fail(std::string(libraryClassName(m_cls)) + " has no member " + std::to_string(dispId) +
-             (kind == CallKind::Method        ? " to call"
-              : kind == CallKind::PropertyPut ? " to set"
-                                              : " to read"));
+        fail(Reason::BadCall, {},
+             std::string(libraryClassName(m_cls)) + " has no member " + std::to_string(dispId) +
+                 (kind == CallKind::Method        ? " to call"
+                  : kind == CallKind::PropertyPut ? " to set"
+                                                  : " to read"));
     }
 
-    [[noreturn]] void fail(const std::string& what) const
+    [[noreturn]] void fail(Reason reason, std::vector<std::string> args = {},
+                           const std::string& detail = {}) const
     {
-        throw HotSyncError(Reason::LibraryFailed, {}, what, store().path().toStdString());
+        throw HotSyncError(reason, std::move(args), detail,
+                           QDir::toNativeSeparators(store().path()).toStdString());
     }
 
     std::int32_t intArg(const Args& args, std::size_t i) const
@@ -56,16 +58,17 @@ protected:
             if (const auto* v = std::get_if<std::int32_t>(&args[i].value))
                 return *v;
         }
-        fail("argument " + std::to_string(i + 1) + " is missing or not a number");
+        fail(Reason::BadCall, {},
+             "argument " + std::to_string(i + 1) + " is missing or not a number");
     }
 
     // The element at an index the caller passed, or a failure that says what is there.
     template <class T>
-    const T& at(const QVector<T>& items, std::int32_t i, const char* what, const char* listed) const
+    const T& at(const QVector<T>& items, std::int32_t i, Reason missing, const char* listed) const
     {
         if (i < 0 || i >= items.size())
-            fail(std::string("no ") + what + " at index " + std::to_string(i) + " (" +
-                 std::to_string(items.size()) + " " + listed + ")");
+            fail(missing, {std::to_string(i)},
+                 "index " + std::to_string(i) + ", " + std::to_string(items.size()) + " " + listed);
         return items[i];
     }
 
@@ -74,7 +77,7 @@ protected:
 
     [[noreturn]] void noConduit(std::int32_t creatorId) const
     {
-        fail("no conduit with creator ID \"" + unpackCreatorId(creatorId) + "\"");
+        fail(Reason::NoSuchConduit, {unpackCreatorId(creatorId)});
     }
 
 private:
@@ -95,8 +98,12 @@ protected:
         switch (dispId) {
         case dispid::UserManagerCount:
             return std::int32_t(snapshot().users.size());
-        case dispid::UserManagerUserId:
-            return at(snapshot().users, intArg(args, 0), "desktop user", "listed").id;
+        case dispid::UserManagerUserId: {
+            const Snapshot& s = snapshot();
+            if (s.users.isEmpty())
+                fail(Reason::NoUsers);
+            return at(s.users, intArg(args, 0), Reason::NoSuchUser, "listed").id;
+        }
         }
         unknown(dispId, kind);
     }
@@ -132,8 +139,7 @@ protected:
             if (kind == CallKind::PropertyPut) {
                 const std::int32_t value = intArg(args, 1);
                 if (value < 0 || value > 3)
-                    fail("the action " + std::to_string(value) +
-                         " cannot be stored; it must be 0 to 3");
+                    fail(Reason::BadAction, {std::to_string(value)});
                 store().setAction(userId, creatorId, which, value);
                 return {};
             }
@@ -145,7 +151,7 @@ private:
     std::int32_t selected() const
     {
         if (!m_userId)
-            fail("no desktop user is selected");
+            fail(Reason::NoUserSelected);
         return *m_userId;
     }
 
@@ -155,7 +161,7 @@ private:
             if (u.id == id)
                 return u;
         }
-        fail("no desktop user with identifier " + std::to_string(id));
+        fail(Reason::NoSuchUser, {std::to_string(id)});
     }
 
     std::optional<std::int32_t> m_userId;
@@ -175,7 +181,8 @@ protected:
         case dispid::ConduitManagerCount:
             return std::int32_t(snapshot().conduits.size());
         case dispid::ConduitManagerCreatorId:
-            return at(snapshot().conduits, intArg(args, 0), "conduit", "installed").creatorId;
+            return at(snapshot().conduits, intArg(args, 0), Reason::NoSuchConduit, "installed")
+                .creatorId;
         }
         unknown(dispId, kind);
     }
@@ -202,7 +209,7 @@ protected:
         // The creator's text is its identifier spelled out: nothing to read for it.
         if (kind == CallKind::PropertyGet && dispId == dispid::ConduitDataCreatorText) {
             if (!m_creatorId)
-                fail("no conduit is loaded");
+                fail(Reason::NoConduitLoaded);
             return unpackCreatorId(*m_creatorId);
         }
         if (kind == CallKind::PropertyGet && dispId == dispid::ConduitDataName)
@@ -214,11 +221,11 @@ private:
     const StoredConduit& loaded() const
     {
         if (!m_creatorId)
-            fail("no conduit is loaded");
+            fail(Reason::NoConduitLoaded);
         const Snapshot& s = snapshot();
         const auto it = s.conduitIndex.find(*m_creatorId);
         if (it == s.conduitIndex.end())
-            fail("the conduit \"" + unpackCreatorId(*m_creatorId) + "\" is no longer installed");
+            noConduit(*m_creatorId);
         return s.conduits[*it];
     }
 
@@ -239,16 +246,35 @@ protected:
         if (dispId != dispid::HotSyncApiShowLog || kind != CallKind::Method)
             unknown(dispId, kind);
         intArg(args, 0);
-        const QString path = store().logPath();
-        const QString text = readHotSyncLog(path);
+        const HotSyncLog log = readHotSyncLog(store().logPath());
         if (!m_presenter)
-            fail("no way to present the HotSync log here");
-        m_presenter(text, path);
+            fail(Reason::BadCall, {}, "no way to present the HotSync log here");
+        m_presenter(log);
         return {};
     }
 
 private:
     const LogPresenter& m_presenter;
+};
+
+} // namespace
+
+namespace
+{
+
+// The writes of one decision, as one transaction on the store.
+class StoreWrites final : public WriteScope
+{
+public:
+    explicit StoreWrites(std::shared_ptr<HotSyncStore> store)
+        : m_store(std::move(store)), m_writes(m_store->beginWrites())
+    {
+    }
+    void commit() override { m_writes.commit(); }
+
+private:
+    std::shared_ptr<HotSyncStore> m_store; // outlives the writes
+    HotSyncStore::Writes m_writes;
 };
 
 } // namespace
@@ -275,15 +301,9 @@ std::unique_ptr<Dispatch> PalmCntlLibrary::create(LibraryClass cls)
     return nullptr;
 }
 
-QString readHotSyncLog(const QString& path)
+std::unique_ptr<WriteScope> PalmCntlLibrary::beginWrites()
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw HotSyncError(Reason::LogUnreadable, {}, file.errorString().toStdString(),
-                           QDir::toNativeSeparators(path).toStdString());
-    return QString::fromUtf8(file.readAll());
+    return std::make_unique<StoreWrites>(m_store);
 }
 
 } // namespace zelvanta::palmcntl

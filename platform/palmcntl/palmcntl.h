@@ -2,7 +2,8 @@
 // over the HotSync configuration file.
 #pragma once
 
-#include "platform/palmcntl/store.h"
+#include "platform/palmcntl/hotsync_log.h"
+#include "platform/palmcntl/store/store.h"
 #include "settings/dispatch.h"
 
 #include <QString>
@@ -13,8 +14,8 @@
 namespace zelvanta::palmcntl
 {
 
-// Presents the HotSync log: its text (empty when there is none yet) and the file it came from.
-using LogPresenter = std::function<void(const QString& text, const QString& path)>;
+// Presents the HotSync log: what of it is shown (empty when there is none yet) and its file.
+using LogPresenter = std::function<void(const HotSyncLog& log)>;
 
 class PalmCntlLibrary : public settings::Library
 {
@@ -22,6 +23,8 @@ public:
     explicit PalmCntlLibrary(QString configPath = HotSyncStore::defaultPath());
 
     std::unique_ptr<settings::Dispatch> create(settings::LibraryClass cls) override;
+    // One write transaction on the store for every write until the scope's commit().
+    std::unique_ptr<settings::WriteScope> beginWrites() override;
 
     void setLogPresenter(LogPresenter presenter) { m_presenter = std::move(presenter); }
     HotSyncStore& store() { return *m_store; }
@@ -30,8 +33,5 @@ private:
     std::shared_ptr<HotSyncStore> m_store;
     LogPresenter m_presenter;
 };
-
-// Reads the HotSync log; empty when it does not exist yet. Throws HotSyncError when unreadable.
-QString readHotSyncLog(const QString& path);
 
 } // namespace zelvanta::palmcntl

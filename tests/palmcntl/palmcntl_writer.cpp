@@ -7,10 +7,15 @@
 //     add CREATOR NAME | remove CREATOR
 //     both CREATOR VALUE               both actions in one transaction (for the crash test)
 //     hold [CREATOR VALUE]             a write transaction (setting CREATOR's next-sync action
-//                                      to VALUE), held until the next line
+//                                      to VALUE, or the first conduit's permanent action to what
+//                                      it is), held until the next line
 //     loop CREATOR                     "both" with 0, 1, 2, ... until killed; prints each value
 //                                      after its commit, then pauses 2 ms (as a HotSync side's
 //                                      loop of one process per write leaves room between them)
+//     ok VALUE [pause]                 an OK over every conduit, as a window makes it: in one
+//                                      scope of writes, both actions of each row := VALUE;
+//                                      prints "at N" after every 500 rows; with "pause", prints
+//                                      "half" halfway and waits for a line before going on
 //   Answers: "ok" or "error: <message>".
 #include "platform/palmcntl/palmcntl.h"
 #include "settings/hotsync.h"
@@ -35,21 +40,15 @@ using namespace zelvanta::palmcntl;
 namespace
 {
 
+// Both actions of a conduit in one transaction.
 void writeBoth(HotSyncStore& store, const std::string& creator, std::int32_t value)
 {
     const std::int32_t id = packCreatorId(creator);
-    store.update([&](sql::Database& db, const Snapshot& s) {
-        if (!s.conduitIndex.contains(id))
-            store.fail(QStringLiteral("no conduit %1").arg(QString::fromStdString(creator)));
-        sql::Statement st =
-            db.prepare("INSERT INTO actions(user_id, creator, kind, value) VALUES (?, ?, ?, ?) "
-                       "ON CONFLICT (user_id, creator, kind) DO UPDATE SET value = excluded.value");
-        for (const char* kind : {"permanent", "next"}) {
-            st.bind(1, s.users.front().id).bind(2, QByteArray::fromStdString(creator));
-            st.bindText(3, kind).bind(4, value);
-            st.run();
-        }
-    });
+    HotSyncStore::Writes writes = store.beginWrites();
+    const std::int32_t user = store.snapshot().users.front().id;
+    store.setAction(user, id, ActionKind::Permanent, value);
+    store.setAction(user, id, ActionKind::NextSync, value);
+    writes.commit();
 }
 
 int lineMode()
@@ -91,21 +90,49 @@ int lineMode()
             } else if (command == "hold") {
                 int value = 0;
                 in >> creator >> value;
-                library->store().update([&](sql::Database& db, const Snapshot& s) {
-                    if (!creator.empty()) {
-                        sql::Statement st = db.prepare(
-                            "INSERT INTO actions(user_id, creator, kind, value) "
-                            "VALUES (?, ?, 'next', ?) ON CONFLICT (user_id, creator, kind) "
-                            "DO UPDATE SET value = excluded.value");
-                        st.bind(1, s.users.front().id).bind(2, QByteArray::fromStdString(creator));
-                        st.bind(3, value);
-                        st.run();
+                HotSyncStore& store = library->store();
+                HotSyncStore::Writes writes = store.beginWrites();
+                const Snapshot& s = store.snapshot();
+                const std::int32_t user = s.users.front().id;
+                if (creator.empty()) {
+                    // The write lock, taken by writing what is there already.
+                    const StoredConduit& first = s.conduits.front();
+                    store.setAction(user, first.creatorId, ActionKind::Permanent,
+                                    s.action(user, first.creatorId, ActionKind::Permanent));
+                } else {
+                    store.setAction(user, packCreatorId(creator), ActionKind::NextSync, value);
+                }
+                std::printf("held\n");
+                std::fflush(stdout);
+                std::string rest;
+                std::getline(std::cin, rest);
+                writes.commit();
+            } else if (command == "ok") {
+                int value = 0;
+                std::string pause;
+                in >> value >> pause;
+                auto lib = LibraryObjects::create(*library);
+                std::int32_t user = UserIdAt(*lib.userManager, 0);
+                SelectUser(*lib.userData, user);
+                const int rows = ConduitCount(*lib.conduitManager);
+                std::unique_ptr<WriteScope> scope = library->beginWrites();
+                for (int i = 0; i < rows; ++i) {
+                    if (pause == "pause" && i == rows / 2) {
+                        std::printf("half\n");
+                        std::fflush(stdout);
+                        std::string rest;
+                        std::getline(std::cin, rest);
                     }
-                    std::printf("held\n");
-                    std::fflush(stdout);
-                    std::string rest;
-                    std::getline(std::cin, rest);
-                });
+                    std::int32_t id = AddressConduit(lib, i);
+                    WritePermanent(*lib.userData, id, SyncAction(value));
+                    WriteNextSync(*lib.userData, id, SyncAction(value));
+                    if ((i + 1) % 500 == 0) {
+                        std::printf("at %d\n", i + 1);
+                        std::fflush(stdout);
+                    }
+                }
+                if (scope)
+                    scope->commit();
             } else if (command == "loop") {
                 in >> creator;
                 for (int value = 0;; ++value) {

@@ -1,14 +1,16 @@
 // The store under several writing processes at once, and under writers killed mid-write. Every
 // case counts what was lost and what failed; a failure must be reported, a loss must not happen.
+#include "platform/palmcntl/hotsync_log.h"
 #include "platform/palmcntl/palmcntl.h"
-#include "platform/palmcntl/sqlite.h"
-#include "platform/palmcntl/store.h"
+#include "platform/palmcntl/store/sqlite.h"
+#include "platform/palmcntl/store/store.h"
 #include "settings/hotsync.h"
 #include "settings/hotsync_error.h"
 #include "settings/roster.h"
 #include "tests/palmcntl/writer_process.h"
 
 #include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -73,6 +76,49 @@ struct Tally {
     }
 };
 
+// Installs conduits "a000" ... "c999" beside the default ones, and sets both actions of every
+// conduit to 1.
+void manyConduits(const QString& path)
+{
+    HotSyncStore store(path);
+    HotSyncStore::Writes writes = store.beginWrites();
+    for (int i = 0; i < 3000; ++i) {
+        const QString creator =
+            QStringLiteral("%1%2").arg(QChar('a' + i / 1000)).arg(i % 1000, 3, 10, QChar('0'));
+        store.addConduit(creator, "Conduit " + creator.toLatin1());
+    }
+    const Snapshot s = store.snapshot();
+    for (const StoredConduit& c : s.conduits) {
+        for (ActionKind kind : {ActionKind::Permanent, ActionKind::NextSync})
+            store.setAction(s.users.front().id, c.creatorId, kind, 1);
+    }
+    writes.commit();
+}
+
+// Every distinct (permanent, next) pair of the first user's conduits, with how many have it.
+QMap<std::pair<int, int>, int> actionPairs(const QString& path)
+{
+    HotSyncStore store(path);
+    const Snapshot& s = store.snapshot();
+    QMap<std::pair<int, int>, int> pairs;
+    for (const StoredConduit& c : s.conduits) {
+        ++pairs[{s.action(1, c.creatorId, ActionKind::Permanent),
+                 s.action(1, c.creatorId, ActionKind::NextSync)}];
+    }
+    return pairs;
+}
+
+QString describe(const QMap<std::pair<int, int>, int>& pairs)
+{
+    QStringList out;
+    for (auto it = pairs.begin(); it != pairs.end(); ++it)
+        out << QStringLiteral("%1 at %2/%3")
+                   .arg(it.value())
+                   .arg(it.key().first)
+                   .arg(it.key().second);
+    return out.join(QStringLiteral(", "));
+}
+
 std::int64_t orphans(const QString& path)
 {
     sql::Database db(QFile::encodeName(path), SQLITE_OPEN_READONLY);
@@ -96,6 +142,10 @@ private Q_SLOTS:
     void firstWriters();
     void killedWriters();
     void setDuringSync();
+    void okKilled_data();
+    void okKilled();
+    void syncDuringOk();
+    void syncRacingFirstWriters();
 
 private:
     QString configPath() const { return m_dir->path() + QStringLiteral("/hotsync/hotsync.db"); }
@@ -220,7 +270,7 @@ void TestContention::addRemoveAgainstSet()
         if (onChurn != "ok") {
             // The conduit was not there at that moment: a refusal, said as such.
             ++t.tries;
-            if (!onChurn.contains("no conduit with creator ID \"wxyz\""))
+            if (!onChurn.contains("No conduit \"wxyz\" is installed"))
                 t.lose(QStringLiteral("round %1: %2").arg(round).arg(QString::fromUtf8(onChurn)));
             ++refusedOnGone;
         } else {
@@ -349,6 +399,179 @@ void TestContention::setDuringSync()
 
     HotSyncStore(configPath()).setAction(1, packCreatorId("memo"), ActionKind::NextSync, 1);
     QCOMPARE(actions("memo"), std::make_pair(-1, 1));
+}
+
+void TestContention::okKilled_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// An OK over 3,000 conduits is one decision: a writer killed at any moment of it leaves all of its
+// choices or none, and the next writer goes on at once.
+void TestContention::okKilled()
+{
+    QFETCH(int, signal);
+    manyConduits(configPath());
+    // What the store held before this try; (0, 0) after a try that left a mixture.
+    std::pair<int, int> before{1, 1};
+    int allOld = 0;
+    int allNew = 0;
+    Tally t;
+    for (int kill = 0; kill < 10; ++kill) {
+        const int value = 2 + kill % 2;
+        WriterProcess w;
+        w.send("ok " + QByteArray::number(value));
+        // Somewhere between the first rows written and the last.
+        const int at = 500 * (1 + int(QRandomGenerator::global()->bounded(6)));
+        for (QByteArray line = w.answer();
+             !line.isEmpty() && line != "at " + QByteArray::number(at); line = w.answer()) {
+            if (line == "ok" || line.startsWith("error"))
+                break;
+        }
+        ::kill(pid_t(w.process().processId()), signal);
+        QVERIFY(w.process().waitForFinished(10000));
+        ++t.tries;
+        const auto pairs = actionPairs(configPath());
+        const std::pair<int, int> after{value, value};
+        if (pairs.size() == 1 && pairs.firstKey() == before) {
+            ++allOld;
+        } else if (pairs.size() == 1 && pairs.firstKey() == after) {
+            ++allNew;
+            before = after;
+        } else {
+            t.lose(
+                QStringLiteral("kill %1 after %2 rows: %3").arg(kill).arg(at).arg(describe(pairs)));
+            before = {0, 0};
+        }
+    }
+    // The same OK left to its end keeps all of it.
+    WriterProcess w;
+    w.send("ok 0");
+    QByteArray line = w.answer();
+    while (line.startsWith("at "))
+        line = w.answer();
+    QCOMPARE(line, QByteArray("ok"));
+    const auto pairs = actionPairs(configPath());
+    QVERIFY2(pairs.size() == 1 && pairs.firstKey() == std::make_pair(0, 0),
+             qPrintable(describe(pairs)));
+    const QString report = t.report("kill during an OK over 3,000 conduits") +
+                           QStringLiteral(" (%1 all old, %2 all new)").arg(allOld).arg(allNew);
+    qInfo().noquote() << report;
+    QVERIFY2(t.lost == 0, qPrintable(report));
+}
+
+// A HotSync that starts while an OK is half written sees all of the OK or none of it: it waits
+// for the OK's commit, or for its writer to die.
+void TestContention::syncDuringOk()
+{
+    manyConduits(configPath());
+    Tally t;
+    int permanent = 1;
+    int next = 1;
+    for (int round = 0; round < 6; ++round) {
+        const bool commits = round % 2 == 0;
+        const int value = round % 4;
+        WriterProcess w;
+        w.send("ok " + QByteArray::number(value) + " pause");
+        QByteArray line = w.answer();
+        while (line.startsWith("at "))
+            line = w.answer();
+        QCOMPARE(line, QByteArray("half"));
+        QProcess sync;
+        sync.start(QStringLiteral(HOTSYNCCTL), {"sync"});
+        QVERIFY(sync.waitForStarted());
+        sync.waitForFinished(300);
+        if (commits) {
+            w.send("");
+            for (QByteArray line = w.answer(); line.startsWith("at "); line = w.answer()) {
+            }
+        } else {
+            ::kill(pid_t(w.process().processId()), SIGKILL);
+            QVERIFY(w.process().waitForFinished(10000));
+        }
+        QVERIFY(sync.state() == QProcess::NotRunning || sync.waitForFinished(20000));
+        ++t.tries;
+        QVERIFY2(sync.exitCode() == 0, sync.readAllStandardError().constData());
+        QMap<QByteArray, int> applied;
+        const QList<QByteArray> lines = sync.readAllStandardOutput().trimmed().split('\n');
+        for (const QByteArray& line : lines)
+            ++applied[line.split('\t').value(2)];
+        // All of the OK or none of it; the HotSync then uses up the next-sync actions.
+        if (commits)
+            permanent = next = value;
+        const QByteArray expected = actionName(next != -1 ? next : permanent).toUtf8();
+        next = -1;
+        if (lines.size() != 3008 || applied.size() != 1 || applied.firstKey() != expected) {
+            QStringList seen;
+            for (auto it = applied.begin(); it != applied.end(); ++it)
+                seen << QStringLiteral("%1 x %2").arg(it.value()).arg(QString::fromUtf8(it.key()));
+            t.lose(QStringLiteral("round %1 (%2): %3 lines, %4 (not all %5)")
+                       .arg(round)
+                       .arg(commits ? "committed" : "killed")
+                       .arg(lines.size())
+                       .arg(seen.join(QStringLiteral(", ")), QString::fromUtf8(expected)));
+        }
+    }
+    qInfo().noquote() << t.report("sync during an OK over 3,000 conduits");
+    QVERIFY2(t.lost == 0, qPrintable(t.report("sync during an OK over 3,000 conduits")));
+}
+
+// A HotSync and three sets at once where no store exists yet: one HotSync is logged, and it
+// describes what was committed: each set was either applied by it (and used up) or is kept.
+void TestContention::syncRacingFirstWriters()
+{
+    const char* creators[] = {"memo", "todo", "date"};
+    Tally t;
+    int twice = 0;
+    for (int round = 0; round < 40; ++round) {
+        const QString home = m_dir->path() + QStringLiteral("/race%1").arg(round);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+        std::vector<std::unique_ptr<QProcess>> ps;
+        for (int i = 0; i < 4; ++i) {
+            ps.push_back(std::make_unique<QProcess>());
+            ps.back()->setProcessEnvironment(env);
+        }
+        ps[0]->start(QStringLiteral(HOTSYNCCTL), {"sync"});
+        for (int i = 0; i < 3; ++i)
+            ps[std::size_t(i + 1)]->start(QStringLiteral(HOTSYNCCTL),
+                                          {"set", creators[i], "next", "2"});
+        for (auto& p : ps) {
+            QVERIFY(p->waitForFinished(30000));
+            ++t.tries;
+            if (p->exitCode() != 0)
+                t.lose(QStringLiteral("round %1: %2")
+                           .arg(round)
+                           .arg(QString::fromUtf8(p->readAllStandardError().trimmed())));
+        }
+        QFile log(home + QStringLiteral("/hotsync/hotsync.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        if (lines.size() != 8) {
+            ++twice;
+            t.lose(QStringLiteral("round %1: %2 lines logged").arg(round).arg(lines.size()));
+            continue;
+        }
+        HotSyncStore store(home + QStringLiteral("/hotsync/hotsync.db"));
+        const Snapshot& s = store.snapshot();
+        for (const char* c : creators) {
+            const int next = s.action(1, packCreatorId(c), ActionKind::NextSync);
+            const bool applied = std::any_of(lines.begin(), lines.end(), [&](const QByteArray& l) {
+                return l.contains(QByteArray("\t") + c + "\tHandheld overwrites Desktop\t");
+            });
+            if (applied != (next == -1))
+                t.lose(QStringLiteral("round %1: %2 logged %3, stored %4")
+                           .arg(round)
+                           .arg(QLatin1String(c))
+                           .arg(applied ? "applied" : "not applied")
+                           .arg(next));
+        }
+    }
+    qInfo().noquote() << t.report("sync racing three first sets")
+                      << QStringLiteral("(%1 rounds logged more than one HotSync)").arg(twice);
+    QVERIFY2(t.lost == 0, qPrintable(t.report("sync racing three first sets")));
 }
 
 QTEST_GUILESS_MAIN(TestContention)

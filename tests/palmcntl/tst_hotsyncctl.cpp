@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -52,6 +56,7 @@ class TestHotSyncCtl : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup();
     void commands_data();
     void commands();
     void sync();
@@ -61,6 +66,10 @@ private Q_SLOTS:
     void listEscapes_data();
     void listEscapes();
     void fullDisk();
+    void logNotRegular_data();
+    void logNotRegular();
+    void readOnlyStore_data();
+    void readOnlyStore();
 
 private:
     Result run(const QStringList& args);
@@ -76,6 +85,14 @@ void TestHotSyncCtl::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->path()));
+}
+
+void TestHotSyncCtl::cleanup()
+{
+    // Give back write access where a test took it, so the folder can be removed.
+    QFile::setPermissions(QFileInfo(configPath()).absolutePath(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_dir.reset();
 }
 
 Result TestHotSyncCtl::run(const QStringList& args)
@@ -107,6 +124,10 @@ void TestHotSyncCtl::commands_data()
                          << defaultList + QStringList{"abcd\t-1\t-1\tExtra Conduit"};
     QTest::newRow("add 3 characters") << Steps{} << QStringList{"add", "abc", "X"} << 2
                                       << "CREATOR must be exactly four characters" << defaultList;
+    QTest::newRow("add with a tab in the creator")
+        << Steps{} << QStringList{"add", "ab\tc", "X"} << 2 << "CREATOR must be" << defaultList;
+    QTest::newRow("add with a newline in the creator")
+        << Steps{} << QStringList{"add", "ab\nc", "X"} << 2 << "CREATOR must be" << defaultList;
     QTest::newRow("add 5 characters")
         << Steps{} << QStringList{"add", "abcde", "X"} << 2 << usage << defaultList;
     QTest::newRow("add without name")
@@ -116,7 +137,7 @@ void TestHotSyncCtl::commands_data()
     QTest::newRow("remove") << Steps{} << QStringList{"remove", "npad"} << 0 << ""
                             << defaultsWith("npad", "");
     QTest::newRow("remove unknown") << Steps{} << QStringList{"remove", "zzzz"} << 1
-                                    << "no conduit with creator ID \"zzzz\"" << defaultList;
+                                    << "No conduit \"zzzz\" is installed" << defaultList;
     QTest::newRow("re-added conduit starts unset")
         << Steps{{"set", "memo", "permanent", "2"}, {"remove", "memo"}}
         << QStringList{"add", "memo", "Back"} << 0 << ""
@@ -141,7 +162,7 @@ void TestHotSyncCtl::commands_data()
     QTest::newRow("set without value") << Steps{} << QStringList{"set", "memo", "next"} << 2
                                        << "takes 3 argument(s)" << defaultList;
     QTest::newRow("set unknown conduit") << Steps{} << QStringList{"set", "zzzz", "next", "1"} << 1
-                                         << "no conduit with creator ID \"zzzz\"" << defaultList;
+                                         << "No conduit \"zzzz\" is installed" << defaultList;
     QTest::newRow("unknown command") << Steps{} << QStringList{"frobnicate"} << 2
                                      << "unknown command \"frobnicate\"" << defaultList;
     QTest::newRow("no command") << Steps{} << QStringList{} << 2 << "a command is missing"
@@ -300,6 +321,30 @@ void TestHotSyncCtl::listEscapes_data()
     QTest::newRow("backslash") << QByteArray("C:\\x41") << QByteArray("C:\\\\x41");
     QTest::newRow("C1 control") << QByteArray("a\xc2\x85") << QByteArray("a\\xc2\\x85");
     QTest::newRow("not UTF-8") << QByteArray("Caf\xe9") << QByteArray("Caf\\xe9");
+    QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8"
+                                                  "b")
+                                    << QByteArray("a\\xe2\\x80\\xa8"
+                                                  "b");
+    QTest::newRow("paragraph separator") << QByteArray("a\xe2\x80\xa9"
+                                                       "b")
+                                         << QByteArray("a\\xe2\\x80\\xa9"
+                                                       "b");
+    QTest::newRow("right-to-left override") << QByteArray("\xe2\x80\xae"
+                                                          "cba")
+                                            << QByteArray("\\xe2\\x80\\xae"
+                                                          "cba");
+    QTest::newRow("left-to-right embedding") << QByteArray("\xe2\x80\xaa"
+                                                           "x")
+                                             << QByteArray("\\xe2\\x80\\xaa"
+                                                           "x");
+    QTest::newRow("first strong isolate") << QByteArray("\xe2\x81\xa8"
+                                                        "x")
+                                          << QByteArray("\\xe2\\x81\\xa8"
+                                                        "x");
+    QTest::newRow("pop directional isolate")
+        << QByteArray("x\xe2\x81\xa9") << QByteArray("x\\xe2\\x81\\xa9");
+    QTest::newRow("right-to-left mark")
+        << QByteArray("x\xe2\x80\x8f") << QByteArray("x\\xe2\\x80\\x8f");
     QTest::newRow("UTF-8 kept") << QByteArray("Caf\xc3\xa9 \xe2\x82\xac")
                                 << QByteArray("Caf\xc3\xa9 \xe2\x82\xac");
 }
@@ -356,12 +401,142 @@ void TestHotSyncCtl::fullDisk()
              qPrintable(QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(err)));
     const QString store = m_dir->path() + QStringLiteral("/hotsync/hotsync.db");
     QCOMPARE(err.count(store + QStringLiteral(": ")), 2);
-    QCOMPARE(err.count(QStringLiteral("(the disk is full)")), 2);
+    QCOMPARE(err.count(QStringLiteral("the disk is full")), 2);
     // The first list: memo's 1, abcd, and nothing of the refused writes.
     QCOMPARE(out.size(), 9 + 10);
     QCOMPARE(out[3], QStringLiteral("memo\t-1\t1\tMemo Pad Conduit"));
     QCOMPARE(out[8], QStringLiteral("abcd\t-1\t-1\tBefore"));
     QCOMPARE(out.last(), QStringLiteral("wxyz\t-1\t-1\tAfter"));
+}
+
+void TestHotSyncCtl::logNotRegular_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+}
+
+// Something at the log's place that is not a file: nothing hangs, nothing grows, the HotSync is
+// refused without clearing anything, and other writers are not held up meanwhile.
+void TestHotSyncCtl::logNotRegular()
+{
+    QFETCH(QString, kind);
+    QCOMPARE(run({"set", "memo", "next", "1"}).exitCode, 0);
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(logPath()).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), logPath()));
+
+    // Each in a process of its own with a bounded address space, and a time limit.
+    auto start = [](QProcess& p, const QStringList& args) {
+        p.setChildProcessModifier([] {
+            const rlimit limit{512u << 20, 512u << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        p.start(QStringLiteral(HOTSYNCCTL), args);
+    };
+    // Empty when it ended by itself within 10 s.
+    auto finish = [](QProcess& p) {
+        const QString name = p.arguments().join(' ');
+        if (!p.waitForFinished(10000) && p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+            return name + QStringLiteral(" hangs");
+        }
+        return p.exitStatus() == QProcess::NormalExit ? QString()
+                                                      : name + QStringLiteral(" crashed");
+    };
+    QProcess sync, set, log;
+    start(sync, {"sync"});
+    start(set, {"set", "todo", "next", "2"});
+    const QString syncEnd = finish(sync);
+    const QString setEnd = finish(set);
+    QVERIFY2(syncEnd.isEmpty(), qPrintable(syncEnd));
+    QVERIFY2(setEnd.isEmpty(), qPrintable(setEnd));
+    start(log, {"log"});
+    const QString logEnd = finish(log);
+    QVERIFY2(logEnd.isEmpty(), qPrintable(logEnd));
+    const QString syncErr = QString::fromUtf8(sync.readAllStandardError());
+    QCOMPARE(sync.exitCode(), 1);
+    QVERIFY2(syncErr.contains(logPath()) && syncErr.contains("not a regular file"),
+             qPrintable(syncErr));
+    QVERIFY2(set.exitCode() == 0, set.readAllStandardError().constData());
+    const QString logErr = QString::fromUtf8(log.readAllStandardError());
+    QCOMPARE(log.exitCode(), 1);
+    QVERIFY2(logErr.contains(logPath()) && logErr.contains("not a regular file"),
+             qPrintable(logErr));
+    // Nothing was used up by the refused HotSync.
+    const Result list = run({"list"});
+    QVERIFY(lines(list.out).contains("memo\t-1\t1\tMemo Pad Conduit"));
+    QVERIFY(lines(list.out).contains("todo\t-1\t2\tToDo Conduit"));
+}
+
+void TestHotSyncCtl::readOnlyStore_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why"); // what the refused write says beside "read-only"
+    QTest::newRow("read-only file in a read-only folder") << "folder"
+                                                          << "hotsync";
+    QTest::newRow("stale -shm of another user") << "shm"
+                                                << "hotsync.db-shm";
+}
+
+// A store that this user cannot write is still read; writes are refused with the real reason,
+// and nothing is changed.
+void TestHotSyncCtl::readOnlyStore()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QCOMPARE(run({"set", "memo", "next", "1"}).exitCode, 0);
+    const QString folder = QFileInfo(configPath()).absolutePath();
+    const bool root = ::geteuid() == 0;
+    if (root && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("running as root without setpriv to drop to an ordinary user");
+    if (kind == "shm" && !root)
+        QSKIP("a file of another user needs root to make");
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7755)));
+    if (kind == "folder") {
+        QVERIFY(QFile::setPermissions(configPath(), QFileDevice::Permissions(0x4444)));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x5555)));
+    } else {
+        // Left behind by a program of another user that ended without cleaning up.
+        QVERIFY(QFile::setPermissions(configPath(), QFileDevice::Permissions(0x6666)));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+        QFile shm(configPath() + "-shm");
+        QVERIFY(shm.open(QIODevice::WriteOnly));
+        QVERIFY(shm.resize(32768));
+        shm.close();
+        QVERIFY(QFile::setPermissions(shm.fileName(), QFileDevice::Permissions(0x6444)));
+    }
+    const QByteArray before = readBytes(configPath());
+    auto runAsUser = [&](const QStringList& args) {
+        QProcess p;
+        if (root)
+            p.start(QStringLiteral("setpriv"),
+                    QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", HOTSYNCCTL} +
+                        args);
+        else
+            p.start(QStringLiteral(HOTSYNCCTL), args);
+        Result r;
+        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit)
+            r.exitCode = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    };
+    const Result list = runAsUser({"list"});
+    QVERIFY2(list.exitCode == 0, qPrintable(list.err));
+    QCOMPARE(lines(list.out), defaultsWith("memo", "memo\t-1\t1\tMemo Pad Conduit"));
+    for (const QStringList& write :
+         {QStringList{"set", "todo", "next", "2"}, QStringList{"sync"}}) {
+        const Result r = runAsUser(write);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(configPath()) && r.err.contains("read-only") && r.err.contains(why),
+                 qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+    QCOMPARE(readBytes(configPath()), before);
+    QVERIFY(!QFileInfo::exists(logPath()));
 }
 
 QTEST_GUILESS_MAIN(TestHotSyncCtl)

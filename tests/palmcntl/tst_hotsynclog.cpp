@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace zelvanta;
 using namespace zelvanta::settings;
 using namespace zelvanta::palmcntl;
@@ -113,7 +115,7 @@ private Q_SLOTS:
         QFile::remove(log());
         QVERIFY(QDir().mkpath(log())); // a folder where the log should be
         PalmCntlLibrary library(config());
-        library.setLogPresenter([](const QString&, const QString&) { QFAIL("presented"); });
+        library.setLogPresenter([](const HotSyncLog&) { QFAIL("presented"); });
         try {
             showLog(library);
             QFAIL("no error");
@@ -123,6 +125,67 @@ private Q_SLOTS:
             QVERIFY2(message.contains(QDir::toNativeSeparators(log())), qPrintable(message));
         }
         QDir(log()).removeRecursively();
+    }
+
+    void notAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+    }
+
+    // Something at the log's place that is not a file is reported at once: nothing waits for a
+    // writer that never comes, nothing reads without end.
+    void notAFile()
+    {
+        QFETCH(QString, kind);
+        QFile::remove(log());
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(log()).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), log()));
+        PalmCntlLibrary library(config());
+        library.setLogPresenter([](const HotSyncLog&) { QFAIL("presented"); });
+        try {
+            showLog(library);
+            QFAIL("no error");
+        } catch (const HotSyncError& e) {
+            QCOMPARE(e.reason(), Reason::LogUnreadable);
+            QCOMPARE(QString::fromStdString(e.path()), QDir::toNativeSeparators(log()));
+            QVERIFY2(QString::fromStdString(e.what()).contains("not a regular file"), e.what());
+        }
+        QFile::remove(log());
+    }
+
+    // A long log: its last part is shown, from the start of a line, with a note saying so.
+    void longLogShowsItsEnd()
+    {
+        QFile f(log());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray text;
+        for (int i = 0; i < 100000; ++i)
+            text += QByteArray("2026-12-13T08:00:00\tmemo\tSynchronize\tConduit ") +
+                    QByteArray::number(i).rightJustified(6, '0') + '\n';
+        QCOMPARE(f.write(text), text.size());
+        f.close();
+        QVERIFY(text.size() > 4 << 20);
+        PalmCntlLibrary library(config());
+        library.setLogPresenter(presentLog);
+        showLog(library);
+        QPlainTextEdit* view = logWindow();
+        QVERIFY(view);
+        const QString shown = view->toPlainText();
+        QVERIFY2(shown.size() <= (1 << 20) + 1000, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.trimmed().endsWith(QStringLiteral("Conduit 099999")));
+        const QStringList lines = shown.split('\n');
+        // The note first, then whole lines only.
+        QVERIFY2(lines.first().contains(QStringLiteral("last")), qPrintable(lines.first()));
+        QVERIFY(lines.first().contains(QDir::toNativeSeparators(log())));
+        const QString firstEntry = lines.at(1).isEmpty() ? lines.at(2) : lines.at(1);
+        QVERIFY2(firstEntry.startsWith(QStringLiteral("2026-12-13T08:00:00\t")),
+                 qPrintable(firstEntry));
+        view->close();
+        QFile::remove(log());
     }
 };
 

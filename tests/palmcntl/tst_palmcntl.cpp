@@ -1,7 +1,7 @@
 // The stand-in HotSync control library over its store.
 #include "platform/palmcntl/palmcntl.h"
-#include "platform/palmcntl/sqlite.h"
-#include "platform/palmcntl/store.h"
+#include "platform/palmcntl/store/sqlite.h"
+#include "platform/palmcntl/store/store.h"
 #include "settings/hotsync.h"
 #include "settings/hotsync_error.h"
 #include "settings/roster.h"
@@ -149,7 +149,9 @@ private Q_SLOTS:
     void unparsableIni_data();
     void unparsableIni();
     void busyStore();
+    void readOnlyStore_data();
     void readOnlyStore();
+    void walShrinks();
 
 private:
     QString folder() const { return m_dir->path() + QStringLiteral("/hotsync"); }
@@ -445,7 +447,7 @@ void TestPalmCntl::foreignFile_data()
     QTest::newRow("store cut short") << "cut"
                                      << "damaged";
     QTest::newRow("store this user cannot read") << "unreadable"
-                                                 << "cannot read";
+                                                 << "cannot be read";
 }
 
 void TestPalmCntl::foreignFile()
@@ -572,6 +574,12 @@ void TestPalmCntl::unparsableIni_data()
     QTest::newRow("3-character creator") << replaced(validIni, "creator=todo", "creator=tod");
     QTest::newRow("same creator twice") << replaced(validIni, "creator=todo", "creator=memo");
     QTest::newRow("conduit count missing") << replaced(validIni, "size=2\n", "");
+    QTest::newRow("no desktop user")
+        << replaced(validIni, "1\\id=1\n1\\name=HotSync User\nsize=1", "size=0");
+    QTest::newRow("user name not a text")
+        << replaced(validIni, "name=HotSync User", "name=@Variant(\\0\\0\\0\\xe\\0\\0%\\x84\\xe2)");
+    QTest::newRow("conduit name not a text")
+        << replaced(validIni, "name=ToDo Conduit", "name=@Point(1 2)");
 }
 
 // An INI that cannot be parsed is reported, left where it is, and nothing is made from it.
@@ -612,7 +620,7 @@ void TestPalmCntl::busyStore()
     const QString error =
         errorOf([&] { WritePermanent(*lib.userData, memo, SyncAction::DoNothing); });
     QVERIFY2(error.startsWith("WritePermanent failed: " + configPath() +
-                              ": the HotSync configuration is busy"),
+                              ": The HotSync configuration is busy"),
              qPrintable(error));
 
     holder.send("");
@@ -623,12 +631,23 @@ void TestPalmCntl::busyStore()
     QCOMPARE(actionsOf(other, "memo"), std::make_pair(3, -1));
 }
 
-// A store this user may read but not write: the write that fails says so, changes nothing, and
-// the same process writes again once it may.
+void TestPalmCntl::readOnlyStore_data()
+{
+    QTest::addColumn<bool>("folderToo");
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("read-only file in a read-only folder") << true;
+}
+
+// A store this user may read but not write: it is read, the write that fails says so, changes
+// nothing, and the same process writes again once it may.
 void TestPalmCntl::readOnlyStore()
 {
+    QFETCH(bool, folderToo);
     makeStore();
     const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto readOnlyFolder = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    // No file of SQLite's own is left beside the store: reading cannot count on making one.
+    QVERIFY(!QFileInfo::exists(configPath() + "-shm"));
     QProcess p;
     if (::geteuid() == 0) {
         // Root writes through any mode: the process runs as an ordinary user instead.
@@ -637,12 +656,14 @@ void TestPalmCntl::readOnlyStore()
         const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                           QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QVERIFY(QFile::setPermissions(m_dir->path(), open));
-        QVERIFY(QFile::setPermissions(folder(), open));
+        QVERIFY(QFile::setPermissions(folder(), folderToo ? readOnlyFolder : open));
         QVERIFY(QFile::setPermissions(configPath(), readable));
         p.start(QStringLiteral("setpriv"),
                 {"--reuid=65534", "--regid=65534", "--clear-groups", PALMCNTL_REFUSED});
     } else {
         QVERIFY(QFile::setPermissions(configPath(), readable));
+        if (folderToo)
+            QVERIFY(QFile::setPermissions(folder(), readOnlyFolder));
         p.start(QStringLiteral(PALMCNTL_REFUSED), QStringList());
     }
     const QByteArray before = readBytes(configPath());
@@ -651,9 +672,14 @@ void TestPalmCntl::readOnlyStore()
     const QString error = QString::fromLocal8Bit(p.readAllStandardError());
     QVERIFY2(error.startsWith("WritePermanent failed: " + configPath() + ": "), qPrintable(error));
     QVERIFY2(error.contains("read-only"), qPrintable(error));
+    if (folderToo) // the real reason: the folder
+        QVERIFY2(error.contains(folder() + QLatin1Char(' ')), qPrintable(error));
     QCOMPARE(readBytes(configPath()), before);
 
     // SQLite gives its own files beside the store the store's mode: they are writable again too.
+    if (folderToo)
+        QVERIFY(QFile::setPermissions(folder(), readOnlyFolder | QFile::WriteOwner |
+                                                    QFile::WriteGroup | QFile::WriteOther));
     for (const char* suffix : {"", "-wal", "-shm"}) {
         if (QFileInfo::exists(configPath() + QLatin1String(suffix)))
             QVERIFY(QFile::setPermissions(configPath() + QLatin1String(suffix),
@@ -667,6 +693,30 @@ void TestPalmCntl::readOnlyStore()
     PalmCntlLibrary reader;
     QCOMPARE(actionsOf(reader, "memo"), std::make_pair(2, -1));
     QCOMPARE(actionsOf(reader, "todo").first, 3);
+}
+
+// Many writes while another program holds a read transaction make the WAL grow; once it lets go,
+// the WAL comes back to a small size.
+void TestPalmCntl::walShrinks()
+{
+    makeStore();
+    const QString wal = configPath() + QStringLiteral("-wal");
+    sql::Database reader(QFile::encodeName(configPath()), SQLITE_OPEN_READONLY);
+    reader.exec("BEGIN");
+    QCOMPARE(reader.integer("SELECT count(*) FROM conduits"), std::int64_t(8));
+    HotSyncStore store(configPath());
+    const std::int32_t memo = packCreatorId("memo");
+    for (int i = 0; i < 1500; ++i)
+        store.setAction(1, memo, ActionKind::NextSync, i % 4);
+    const qint64 grown = QFileInfo(wal).size();
+    QVERIFY2(grown > 4 << 20, qPrintable(QString::number(grown)));
+    reader.exec("COMMIT");
+    for (int i = 0; i < 2; ++i)
+        store.setAction(1, memo, ActionKind::NextSync, i);
+    const qint64 after = QFileInfo(wal).size();
+    qInfo() << "WAL after 1500 writes held by a reader:" << grown
+            << "bytes; after it let go:" << after;
+    QVERIFY2(after <= 1 << 20, qPrintable(QString::number(after)));
 }
 
 QTEST_GUILESS_MAIN(TestPalmCntl)

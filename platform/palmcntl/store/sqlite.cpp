@@ -1,4 +1,4 @@
-#include "platform/palmcntl/sqlite.h"
+#include "platform/palmcntl/store/sqlite.h"
 
 #include <sqlite3.h>
 
@@ -127,20 +127,49 @@ Database::Database(const QByteArray& path, int flags)
     sqlite3_extended_result_codes(m_db, 0);
 }
 
-Database::Database(Database&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+struct Database::Control {
+    Statement statements[4];
+};
+
+namespace
+{
+enum ControlStatement { Begin, BeginImmediate, Commit, Rollback };
+constexpr const char* ControlText[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+} // namespace
+
+Database::Database() = default;
+
+Database::Database(Database&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_control(std::move(other.m_control))
+{
+}
 
 Database& Database::operator=(Database&& other) noexcept
 {
     if (this != &other) {
+        // Statements first: a connection closes only once they are finalized.
+        m_control.reset();
         sqlite3_close_v2(m_db);
         m_db = std::exchange(other.m_db, nullptr);
+        m_control = std::move(other.m_control);
     }
     return *this;
 }
 
 Database::~Database()
 {
+    m_control.reset();
     sqlite3_close_v2(m_db);
+}
+
+Statement& Database::control(int which)
+{
+    if (!m_control)
+        m_control = std::make_unique<Control>();
+    Statement& s = m_control->statements[which];
+    if (!s.isPrepared())
+        s = prepare(ControlText[which]);
+    return s;
 }
 
 void Database::exec(const char* text)
@@ -164,6 +193,50 @@ bool Database::inTransaction() const
 void Database::setBusyTimeout(int ms)
 {
     sqlite3_busy_timeout(m_db, ms);
+}
+
+Transaction::Transaction(Database& db, Kind kind) : m_db(&db)
+{
+    db.control(kind == Kind::Write ? BeginImmediate : Begin).run();
+}
+
+Transaction::Transaction(Transaction&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+void Transaction::commit()
+{
+    m_db->control(Commit).run();
+    m_db = nullptr;
+}
+
+void Transaction::rollback() noexcept
+{
+    Database* db = std::exchange(m_db, nullptr);
+    // SQLite may have rolled back by itself already (after a full disk, an I/O error).
+    if (!db || !db->inTransaction())
+        return;
+    try {
+        db->control(Rollback).run();
+    } catch (const Error&) {
+        // Nothing more to do: the connection ends the transaction when it closes.
+    }
+}
+
+QByteArray uri(const QByteArray& path, const char* parameters)
+{
+    // Only what a URI gives a meaning to is encoded; everything else passes as it is.
+    QByteArray out = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#')
+            out += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+        else
+            out += c;
+    }
+    return out + '?' + parameters;
 }
 
 } // namespace zelvanta::palmcntl::sql

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -67,8 +68,9 @@ private:
 class Database
 {
 public:
-    Database() = default;
-    // `flags` are sqlite3_open_v2's; throws Error when the file cannot be opened.
+    Database();
+    // `flags` are sqlite3_open_v2's; throws Error when the file cannot be opened. With
+    // SQLITE_OPEN_URI, `path` may be a URI made by uri().
     Database(const QByteArray& path, int flags);
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
@@ -86,8 +88,42 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
+    friend class Transaction;
+    // BEGIN, BEGIN IMMEDIATE, COMMIT and ROLLBACK, prepared at their first use.
+    struct Control;
+    Statement& control(int which);
+
     sqlite3* m_db = nullptr;
+    std::unique_ptr<Control> m_control;
 };
+
+// One transaction on a connection: begun when made, kept by commit(), rolled back when it ends
+// without one (also while an exception passes).
+class Transaction
+{
+public:
+    // Read: BEGIN (a snapshot for reading; the first write would need the write lock). Write:
+    // BEGIN IMMEDIATE, the write lock at once, waiting up to the busy timeout for it.
+    enum class Kind { Read, Write };
+
+    Transaction(Database& db, Kind kind);
+    Transaction(Transaction&& other) noexcept;
+    Transaction& operator=(Transaction&&) = delete;
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    void commit();
+    void rollback() noexcept;
+    bool isOpen() const { return m_db != nullptr; }
+
+private:
+    Database* m_db;
+};
+
+// `path` as a URI for sqlite3_open_v2 with SQLITE_OPEN_URI, with the query `parameters`
+// ("immutable=1", ...).
+QByteArray uri(const QByteArray& path, const char* parameters);
 
 [[noreturn]] void throwError(sqlite3* db, int rc);
 

@@ -1,0 +1,210 @@
+#include "platform/palmcntl/store/store_file.h"
+
+#include "platform/palmcntl/store/failure.h"
+#include "platform/palmcntl/store/sqlite.h"
+#include "platform/palmcntl/store/tables.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+using namespace zelvanta::settings;
+
+namespace zelvanta::palmcntl
+{
+
+namespace
+{
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// Flushes a file (or a folder's list of names) to the disk.
+bool syncFile(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Makes `folder` and the folders above it that are missing; 0 or the errno that stopped it.
+int makeFolders(const QByteArray& folder)
+{
+    struct stat st = {};
+    if (::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash > 0) {
+        if (const int error = makeFolders(folder.left(slash)))
+            return error;
+    }
+    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+// A write that the system refused, with the reason it gave.
+[[noreturn]] void failWrite(int error, const QString& path, const QString& store)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        fail(Reason::DiskFull, store);
+    if (error == EROFS || error == EACCES || error == EPERM)
+        fail(Reason::ReadOnly, store, {}, whyReadOnly(store, path + ": " + systemError(error)));
+    fail(Reason::Unwritable, store, {}, path + ": " + systemError(error));
+}
+
+// As this process's user and groups may, not as the user who started it.
+bool mayWrite(const QByteArray& path, int mode = W_OK)
+{
+    return ::faccessat(AT_FDCWD, path.constData(), mode, AT_EACCESS) == 0;
+}
+
+} // namespace
+
+std::optional<FileIdentity> findStore(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st = {};
+    if (::stat(native.constData(), &st) != 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            fail(Reason::Unreadable, path, {}, systemError(error));
+        struct stat link = {};
+        if (::lstat(native.constData(), &link) == 0)
+            fail(Reason::Unreadable, path, {}, QStringLiteral("a link to nothing"));
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode))
+        fail(Reason::NotAStore, path, {}, QStringLiteral("a folder"));
+    if (!S_ISREG(st.st_mode))
+        fail(Reason::NotAStore, path, {}, QStringLiteral("not a regular file"));
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+void checkStoreHeader(const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        fail(Reason::Unreadable, path, {}, systemError(errno));
+    unsigned char header[100];
+    struct stat st = {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t n = regular ? ::pread(fd, header, sizeof header, 0) : -1;
+    ::close(fd);
+    if (!regular)
+        fail(Reason::NotAStore, path, {}, QStringLiteral("not a regular file"));
+    if (n != ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+        fail(Reason::NotAStore, path, {}, QStringLiteral("not an SQLite database"));
+    const std::int32_t appId =
+        std::int32_t((quint32(header[68]) << 24) | (quint32(header[69]) << 16) |
+                     (quint32(header[70]) << 8) | quint32(header[71]));
+    if (appId != Tables::ApplicationId)
+        fail(Reason::NotAStore, path, {}, QStringLiteral("an SQLite database of another program"));
+}
+
+bool createStore(const QString& path, const Snapshot& content, int busyTimeoutMs)
+{
+    const QString folder = folderOf(path);
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    if (const int error = makeFolders(nativeFolder))
+        failWrite(error, folder, path);
+    QByteArray temp = nativeFolder + "/.hotsync.db-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        failWrite(errno, folder, path);
+    ::close(fd);
+    try {
+        {
+            sql::Database db(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+            Tables::configure(db, busyTimeoutMs);
+            Tables::create(db, content);
+        }
+        if (!syncFile(temp, O_RDONLY))
+            failWrite(errno, QFile::decodeName(temp), path);
+        // Only a complete store ever has the name; the first of several first writers wins.
+        const bool made = ::link(temp.constData(), QFile::encodeName(path).constData()) == 0;
+        const int error = errno;
+        ::unlink(temp.constData());
+        if (!made && error != EEXIST)
+            failWrite(error, path, path);
+        if (made)
+            syncFile(nativeFolder, O_RDONLY | O_DIRECTORY);
+        return made;
+    } catch (const sql::Error& e) {
+        ::unlink(temp.constData());
+        failSql(e, true, path, busyTimeoutMs);
+    } catch (...) {
+        ::unlink(temp.constData());
+        throw;
+    }
+}
+
+bool readableOnlyInPlace(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(folderOf(path));
+    struct stat st = {};
+    // SQLite makes its shared-memory file when it can; where there is one, it uses it.
+    if (::stat((native + "-shm").constData(), &st) == 0)
+        return false;
+    struct statvfs fs = {};
+    const bool readOnlyMount = ::statvfs(folder.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY);
+    if (!readOnlyMount && mayWrite(folder, W_OK | X_OK))
+        return false;
+    // Committed changes still in the log would be missed by a read of the file alone.
+    if (::stat((native + "-wal").constData(), &st) == 0 && st.st_size > 0)
+        fail(Reason::Unreadable, path, {},
+             QStringLiteral("its write-ahead log %1-wal holds changes that SQLite can read only "
+                            "where it may write beside it, in %2")
+                 .arg(path, folderOf(path)));
+    return true;
+}
+
+QString whyReadOnly(const QString& path, const QString& otherwise)
+{
+    const QString folder = folderOf(path);
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    struct statvfs fs = {};
+    if (::statvfs(nativeFolder.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+        return QStringLiteral("the file system of %1 is mounted read-only").arg(folder);
+    QStringList causes;
+    if (!mayWrite(native))
+        causes << QStringLiteral("the file %1 is not writable for this user").arg(path);
+    bool besideMissing = false;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QByteArray beside = native + suffix;
+        struct stat st = {};
+        if (::stat(beside.constData(), &st) != 0) {
+            besideMissing = true;
+        } else if (!mayWrite(beside)) {
+            causes << QStringLiteral("SQLite's file %1 belongs to another user (user ID %2) and is "
+                                     "not writable for this one")
+                          .arg(QFile::decodeName(beside))
+                          .arg(st.st_uid);
+        }
+    }
+    if (besideMissing && !mayWrite(nativeFolder, W_OK | X_OK))
+        causes << QStringLiteral("the folder %1 is not writable for this user, and SQLite needs to "
+                                 "make its files there")
+                      .arg(folder);
+    return causes.isEmpty() ? otherwise : causes.join(QStringLiteral("; "));
+}
+
+} // namespace zelvanta::palmcntl
