@@ -1,5 +1,7 @@
 #include "platform/palmcntl/hotsync_log.h"
 
+#include "settings/sync_action.h"
+
 #include "settings/hotsync_error.h"
 
 #include <QDir>
@@ -198,17 +200,21 @@ void LogAppender::takeBack() noexcept
     m_before = -1;
 }
 
+// The HotSync side's own words for what it applied, in its log.
 QString actionName(std::int32_t code)
 {
-    switch (code) {
-    case 0:
+    using settings::SyncAction;
+    switch (SyncAction(code)) {
+    case SyncAction::Synchronize:
         return QStringLiteral("Synchronize");
-    case 1:
+    case SyncAction::DesktopOverwritesHandheld:
         return QStringLiteral("Desktop overwrites Handheld");
-    case 2:
+    case SyncAction::HandheldOverwritesDesktop:
         return QStringLiteral("Handheld overwrites Desktop");
-    case 3:
+    case SyncAction::DoNothing:
         return QStringLiteral("Do nothing");
+    case SyncAction::NotSet:
+        break;
     }
     return QStringLiteral("action %1").arg(code);
 }

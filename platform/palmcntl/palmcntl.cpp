@@ -138,7 +138,7 @@ protected:
             }
             if (kind == CallKind::PropertyPut) {
                 const std::int32_t value = intArg(args, 1);
-                if (value < 0 || value > 3)
+                if (!isWritable(SyncAction(value)))
                     fail(Reason::BadAction, {std::to_string(value)});
                 store().setAction(userId, creatorId, which, value);
                 return {};

@@ -6,6 +6,7 @@
 #include "platform/xdg/xdg.h"
 #include "settings/hotsync_error.h"
 #include "settings/roster.h"
+#include "settings/sync_action.h"
 
 #include <QDir>
 #include <QFile>
@@ -422,11 +423,12 @@ HotSyncStore::sync(const std::function<void(const QVector<AppliedAction>&)>& rec
                 const std::int32_t user = m_snapshot.users.front().id;
                 applied.clear();
                 for (const StoredConduit& c : m_snapshot.conduits) {
-                    std::int32_t action =
-                        m_snapshot.action(user, c.creatorId, ActionKind::NextSync);
-                    if (action == -1)
-                        action = m_snapshot.action(user, c.creatorId, ActionKind::Permanent);
-                    applied.push_back({c.creator, c.name, action == -1 ? 0 : action});
+                    const auto stored = [&](ActionKind kind) {
+                        return settings::SyncAction(m_snapshot.action(user, c.creatorId, kind));
+                    };
+                    const settings::SyncAction action = settings::appliesNext(
+                        stored(ActionKind::Permanent), stored(ActionKind::NextSync));
+                    applied.push_back({c.creator, c.name, settings::code(action)});
                 }
                 tables.clearNextSync(user);
                 // Recorded before the commit: a HotSync that cannot be recorded clears nothing.
