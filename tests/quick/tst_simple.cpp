@@ -61,7 +61,7 @@ private:
     }
     template <class T = forms::Button> T* child(Simple* s, const char* name)
     {
-        return s->findChild<T*>(QLatin1String(name));
+        return s->findChild<T*>(name);
     }
     // A stand-in window for each detail window, so that roads can be followed by name.
     void registerDetailStandIns()
@@ -513,7 +513,7 @@ private Q_SLOTS:
         Simple* s = load();
         s->show();
         auto trigger = [s](const char* name) {
-            s->trayMenu()->findChild<QAction*>(QLatin1String(name))->trigger();
+            s->trayMenu()->findChild<QAction*>(name)->trigger();
         };
         trigger("mnuAdv");
         QVERIFY(windows->isLoaded(window::FrmAdv));
@@ -677,11 +677,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("opened"); // a detail window it loads, if any
         QTest::newRow("Enter on Advanced")
-            << "btnAdv" << int(Qt::Key_Return) << false << false << "FrmAdv";
+            << "btnAdv" << int(Qt::Key_Return) << false << false << window::FrmAdv;
         QTest::newRow("Enter on Clear all")
             << "btnClearAll" << int(Qt::Key_Return) << false << true << "";
         QTest::newRow("Enter on About")
-            << "btnAbout" << int(Qt::Key_Return) << false << true << "FrmAbout";
+            << "btnAbout" << int(Qt::Key_Return) << false << true << window::FrmAbout;
         QTest::newRow("Enter on a tick box")
             << "Check1_1" << int(Qt::Key_Return) << true << false << "";
         QTest::newRow("Enter on OK") << "btnOK" << int(Qt::Key_Enter) << true << false << "";
@@ -708,8 +708,8 @@ private Q_SLOTS:
         QCOMPARE(!lib.writeTexts().empty(), writes);
         QCOMPARE(s->isVisible(), shown);
         QCOMPARE(windows->isLoaded(window::Simple), true);
-        for (const char* name : {"FrmAdv", "FrmInfo", "FrmAbout"})
-            QCOMPARE(windows->isLoaded(QLatin1String(name)), opened == QLatin1String(name));
+        for (const QString& name : {window::FrmAdv, window::FrmInfo, window::FrmAbout})
+            QCOMPARE(windows->isLoaded(name), opened == name);
     }
 
     // A double-click, "&Simple" and a second start all bring a minimized window back.
