@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShowEvent>
 #include <QStyle>
 #include <QWindow>
 
@@ -69,7 +68,7 @@ namespace
 QMargins reportedFrame(const QWidget* w)
 {
     // The offscreen platform reports a small frame, an X display without a window manager none.
-    const_cast<QWidget*>(w)->winId();
+    // A window not made yet has none: made now, it would be made before its place is set.
     const QWindow* handle = w->windowHandle();
     return handle ? handle->frameMargins() : QMargins();
 }
@@ -250,15 +249,27 @@ void Form::placeClient(QPoint client)
         setGeometry(QRect(client, size()));
 }
 
-void Form::showEvent(QShowEvent* e)
+void Form::setVisible(bool visible)
 {
-    QWidget::showEvent(e);
-    // Back from minimized, a window stays where the user left it; every other show puts it at
-    // its designed place, the first as the tenth.
-    if (e->spontaneous())
-        return;
-    m_awaitingFrame = true;
-    placeClient(shownPlace());
+    // Every show puts the window at its designed place, the first as the tenth (back from
+    // minimized, a window is not shown again and stays where the user left it). Set before the
+    // window is made and mapped: a place set by frame, as a change of window flags does, would
+    // stay so.
+    if (visible && !isVisible()) {
+        m_awaitingFrame = true;
+        setGeometry(QRect(shownPlace(), size()));
+    }
+    QWidget::setVisible(visible);
+    // Where the frame is known by now, rows too many for the screen fit it before the first paint.
+    if (visible)
+        refitToFrame();
+}
+
+void Form::refitToFrame()
+{
+    // Only rows too many for the screen depend on the frame drawn.
+    if (m_fitted && frame() != m_fittedFrame)
+        fitRows(m_fit);
 }
 
 bool Form::event(QEvent* e)
@@ -290,9 +301,7 @@ void Form::followFrame()
     m_frameCheckQueued = false;
     if (!isVisible())
         return;
-    // Only rows too many for the screen depend on the frame drawn.
-    if (m_fitted && frame() != m_fittedFrame)
-        fitRows(m_fit);
+    refitToFrame();
     // The place chosen at the show guessed the frame; with the real one known, the designed
     // place is kept inside the screen again. Once only, so a window the user moved stays there.
     if (m_awaitingFrame && frameReported()) {

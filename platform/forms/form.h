@@ -40,6 +40,8 @@ public:
     // `name` is the window's name in the registry and its objectName.
     Form(const QString& name, const TwipsRect& client, QWidget* parent = nullptr);
 
+    void setVisible(bool visible) override;
+
     // The classic frame the designs measure from: a 19-pixel caption bar and 4-pixel borders at
     // 96 DPI, 405 twips from top to bottom.
     static constexpr int ClassicCaptionTwips = 285;
@@ -82,7 +84,6 @@ protected:
     void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     // Esc: presses the cancel button where there is one.
     virtual void escapePressed();
@@ -99,6 +100,7 @@ private:
     void placeClient(QPoint client);
     void followFocus(QWidget* now);
     void followFrame();
+    void refitToFrame();
 
     int m_clientHeightTwips = 0; // kept in twips: pixels would round
     int m_designedHeightTwips = 0;

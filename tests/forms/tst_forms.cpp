@@ -323,6 +323,7 @@ private Q_SLOTS:
     void outerHeightsUseTheClassicFrame()
     {
         forms::Form form(QStringLiteral("F"), {0, 0, 3000, 2000});
+        form.winId();
         QVERIFY(form.frame().top() * forms::twipsPerPixelY(&form) < 285);
         QCOMPARE(form.outerHeightTwips(), 2405);
         form.setOuterHeightTwips(3785);
