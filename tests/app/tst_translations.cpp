@@ -1,8 +1,12 @@
 #include "detail/detail.h"
+#include "platform/forms/errors.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 #include "quick/simple.h"
 #include "quick/traydec.h"
+#include "settings/hotsync_error.h"
 #include "tests/support/recording_library.h"
+#include "tests/support/window_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,7 +41,7 @@ QChar mnemonic(const QString& caption)
 } // namespace
 
 // Each window in German: every caption translated, and no two of its access keys alike.
-class TestTranslations : public QObject
+class TestTranslations : public QObject, WindowFixture
 {
     Q_OBJECT
 
@@ -67,17 +71,15 @@ private Q_SLOTS:
         QVERIFY(QCoreApplication::installTranslator(&german));
         TrayDec::setNotificationAreaWait(0);
         lib.conduits = numberedConduits(3);
-        forms::registerWindow(QStringLiteral("Simple"), [this] { return new Simple(lib); });
-        registerDetailWindows(lib);
+        startWindows();
+        windows->add(window::Simple, WindowGroup::Main,
+                     [this](Registry&) { return new Simple(lib); });
+        registerDetailWindows(*windows, lib);
     }
 
-    void cleanupTestCase()
-    {
-        forms::clearRegistry();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanupTestCase() { stopWindows(); }
 
-    void windows_data()
+    void eachWindow_data()
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("title");
@@ -90,12 +92,12 @@ private Q_SLOTS:
         QTest::newRow("About") << "FrmAbout"
                                << "Über Zelvanta";
     }
-    void windows()
+    void eachWindow()
     {
         QFETCH(QString, window);
         QFETCH(QString, title);
         // Reached by its untranslated name, titled in German.
-        QWidget* w = forms::show(window);
+        QWidget* w = windows->show(window);
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), title);
         QList<QPair<QString, QString>> captions;
@@ -111,7 +113,7 @@ private Q_SLOTS:
 
     void trayMenu()
     {
-        auto* s = forms::find<Simple>(QStringLiteral("Simple"));
+        auto* s = windows->find<Simple>(window::Simple);
         QVERIFY(s);
         QList<QPair<QString, QString>> captions;
         for (QAction* a : s->trayMenu()->actions()) {
@@ -122,6 +124,41 @@ private Q_SLOTS:
         QCOMPARE(captions.front().second, QStringLiteral("Ein&fach"));
         QVERIFY2(clashes(captions).isEmpty(),
                  qPrintable(clashes(captions).join(QLatin1Char('\n'))));
+    }
+
+    // A failure reaches a German user in German: what failed, why, then the file and the
+    // library's own words as they are.
+    void failureMessages_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("busy write")
+            << int(Operation::WritePermanent) << int(Reason::Busy) << QStringList{"5"}
+            << "Zelvanta konnte die dauerhafte Einstellung eines Conduits nicht speichern. Die "
+               "HotSync-Konfiguration ist belegt: Ein anderes Programm hält sie seit mehr als 5 "
+               "Sekunden gesperrt. Versuchen Sie es gleich noch einmal.\n\n/c/hotsync.db\n"
+               "database is locked";
+        QTest::newRow("conduit gone")
+            << int(Operation::CreatorIdAt) << int(Reason::ConduitRemoved)
+            << QStringList{"Memo %2", "memo"}
+            << "Zelvanta konnte die Liste der installierten Conduits nicht lesen. Die "
+               "HotSync-Conduits haben sich geändert, während dieses Fenster offen war: „Memo "
+               "%2“ (memo) ist nicht mehr installiert.\n\n/c/hotsync.db\ndatabase is locked";
+    }
+    void failureMessages()
+    {
+        QFETCH(int, operation);
+        QFETCH(int, reason);
+        QFETCH(QStringList, args);
+        QFETCH(QString, expected);
+        std::vector<std::string> filled;
+        for (const QString& a : args)
+            filled.push_back(a.toStdString());
+        HotSyncError e(Reason(reason), filled, "database is locked", "/c/hotsync.db");
+        e.setOperation(Operation(operation));
+        QCOMPARE(forms::messageOf(e), expected);
     }
 };
 

@@ -33,7 +33,8 @@ public:
     {
         m_lib.calls.push_back({m_cls, dispId, kind, args});
         if (m_lib.failWhen && m_lib.failWhen(m_lib.calls.back()))
-            throw HotSyncError("scripted failure in " + m_lib.calls.back().text());
+            throw HotSyncError(Reason::LibraryFailed, {},
+                               "scripted failure in " + m_lib.calls.back().text());
         return answer(dispId, kind, args);
     }
 
@@ -41,17 +42,26 @@ private:
     std::int32_t intArg(const Args& args, std::size_t i) const
     {
         if (i >= args.size() || !std::holds_alternative<std::int32_t>(args[i].value))
-            throw HotSyncError("double: missing number argument");
+            throw HotSyncError(Reason::LibraryFailed, {}, "double: missing number argument");
         return std::get<std::int32_t>(args[i].value);
     }
 
     ScriptedConduit& byId(std::int32_t id)
     {
-        for (auto& c : m_lib.conduits) {
-            if (packCreatorId(c.creator) == id)
-                return c;
+        // Where it was last found, if it is still there: long lists stay cheap to search.
+        auto& conduits = m_lib.conduits;
+        const auto known = m_lib.found.find(id);
+        if (known != m_lib.found.end() && known->second < conduits.size() &&
+            packCreatorId(conduits[known->second].creator) == id)
+            return conduits[known->second];
+        for (std::size_t i = 0; i < conduits.size(); ++i) {
+            if (packCreatorId(conduits[i].creator) == id) {
+                m_lib.found[id] = i;
+                return conduits[i];
+            }
         }
-        throw HotSyncError("double: unknown creator " + unpackCreatorId(id));
+        throw HotSyncError(Reason::LibraryFailed, {},
+                           "double: unknown creator " + unpackCreatorId(id));
     }
 
     Value answer(std::int32_t dispId, CallKind kind, Args& args)
@@ -63,7 +73,7 @@ private:
                 return std::int32_t(1);
             if (dispId == dispid::UserManagerUserId) {
                 if (intArg(args, 0) != 0)
-                    throw HotSyncError("double: no such user");
+                    throw HotSyncError(Reason::LibraryFailed, {}, "double: no such user");
                 return m_lib.userId;
             }
             break;
@@ -88,7 +98,8 @@ private:
             if (dispId == dispid::ConduitManagerCreatorId) {
                 const std::int32_t i = intArg(args, 0);
                 if (i < 0 || i >= n)
-                    throw HotSyncError("double: no conduit at index " + std::to_string(i));
+                    throw HotSyncError(Reason::LibraryFailed, {},
+                                       "double: no conduit at index " + std::to_string(i));
                 return packCreatorId(m_lib.conduits[std::size_t(i)].creator);
             }
             break;
@@ -109,7 +120,8 @@ private:
             }
             break;
         }
-        throw HotSyncError("double: unexpected call " + m_lib.calls.back().text());
+        throw HotSyncError(Reason::LibraryFailed, {},
+                           "double: unexpected call " + m_lib.calls.back().text());
     }
 
     LibraryClass m_cls;
@@ -121,7 +133,7 @@ private:
 
 std::string RecordedCall::text() const
 {
-    std::string s = operationName(cls, dispId, kind) + "(";
+    std::string s = callName(cls, dispId, kind) + "(";
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (i)
             s += ", ";
@@ -168,18 +180,58 @@ ScriptedConduit& RecordingLibrary::conduit(const std::string& creator)
         if (c.creator == creator)
             return c;
     }
-    throw HotSyncError("double: no scripted conduit " + creator);
+    throw HotSyncError(Reason::LibraryFailed, {}, "double: no scripted conduit " + creator);
 }
 
 std::vector<ScriptedConduit> numberedConduits(int n, std::int32_t permanent, std::int32_t next)
 {
     std::vector<ScriptedConduit> out;
     for (int i = 0; i < n; ++i) {
-        char creator[8];
-        std::snprintf(creator, sizeof creator, "c%03d", i % 1000);
+        // "c000" to "c999", then "d" and three base-36 digits: unique up to 47,656.
+        std::string creator = "c000";
+        if (i < 1000) {
+            std::snprintf(creator.data(), creator.size() + 1, "c%03d", i);
+        } else {
+            static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+            const int k = (i - 1000) % (36 * 36 * 36);
+            creator = {'d', Digits[k / 1296], Digits[k / 36 % 36], Digits[k % 36]};
+        }
         out.push_back({creator, "Conduit " + std::to_string(i), permanent, next});
     }
     return out;
+}
+
+namespace
+{
+
+class RecordedScope : public WriteScope
+{
+public:
+    explicit RecordedScope(RecordingLibrary& lib) : m_lib(lib)
+    {
+        m_lib.scopes.push_back("begin " + std::to_string(m_lib.calls.size()));
+    }
+    ~RecordedScope() override
+    {
+        if (!m_committed)
+            m_lib.scopes.push_back("dropped " + std::to_string(m_lib.calls.size()));
+    }
+    void commit() override
+    {
+        m_committed = true;
+        m_lib.scopes.push_back("commit " + std::to_string(m_lib.calls.size()));
+    }
+
+private:
+    RecordingLibrary& m_lib;
+    bool m_committed = false;
+};
+
+} // namespace
+
+std::unique_ptr<WriteScope> RecordingLibrary::beginWrites()
+{
+    return std::make_unique<RecordedScope>(*this);
 }
 
 } // namespace zelvanta::testing
