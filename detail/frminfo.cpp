@@ -97,6 +97,7 @@ void FrmInfo::buildControls()
     btnAbout = button("btnAbout", tr("&About..."), {3840, 840, 855, 375});
     btnOK = button("btnOK", tr("&OK"), {4800, 840, 855, 375});
     setCancelButton(btnOK);
+    btnOK->setFocus(); // Enter closes the window, as Esc does
 
     connect(btnAbout, &QPushButton::clicked, this,
             [this] { guarded([this] { windows().show(window::FrmAbout); }); });

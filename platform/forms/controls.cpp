@@ -115,11 +115,13 @@ void ClickLabel::paintEvent(QPaintEvent* e)
         QLabel::paintEvent(e);
         return;
     }
-    // Centred or right-aligned, a cut text would lose its start: show it from the left.
+    // QLabel would lay the whole text out and cut it at its edges. The cut text starts at the
+    // left edge, so its start lines up with the column's; a centred column keeps it centred.
     QPainter p(this);
     drawFrame(&p);
     const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const Qt::Alignment align = (alignment() & Qt::AlignVertical_Mask) | Qt::AlignLeft;
+    const Qt::Alignment across = alignment() & Qt::AlignHCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    const Qt::Alignment align = (alignment() & Qt::AlignVertical_Mask) | across;
     style()->drawItemText(&p, r, int(align), palette(), isEnabled(), shown, foregroundRole());
 }
 

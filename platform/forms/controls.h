@@ -37,7 +37,7 @@ protected:
 };
 
 // A label that shows its text as plain text and reports clicks. A text too wide for it shows
-// its start, cut at the end with an ellipsis, whatever the alignment.
+// its start, cut at the end with an ellipsis, from the left edge, or centred in a centred label.
 class ClickLabel : public QLabel
 {
     Q_OBJECT

@@ -27,11 +27,14 @@ Form::Form(const QString& name, const TwipsRect& client, QWidget* parent)
     setObjectName(name);
     setAttribute(Qt::WA_QuitOnClose, false);
     const QRect r = toPixels(client, this);
-    move(r.topLeft());
+    m_designedPlace = r.topLeft();
     m_designedWidth = r.width();
     m_designedHeightTwips = client.height;
     setFixedWidth(r.width());
     setClientHeightTwips(client.height);
+    // The client area's place, never the frame's: asked for so, the window manager puts the
+    // frame around the client area where it stands, whatever its caption bar's height.
+    setGeometry(QRect(m_designedPlace, size()));
     // Made first, so every designed control lies in front of it.
     m_rowsPane = new QWidget(this);
     m_rowsPane->setObjectName(QStringLiteral("rows"));
@@ -59,23 +62,40 @@ void Form::followFocus(QWidget* now)
         b->setDefault(b == takesEnter);
 }
 
+namespace
+{
+
+QMargins reportedFrame(const QWidget* w)
+{
+    // The offscreen platform reports a small frame, an X display without a window manager none.
+    // A window not made yet has none: made now, it would be made before its place is set.
+    const QWindow* handle = w->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+} // namespace
+
+bool Form::frameReported() const
+{
+    return !reportedFrame(this).isNull();
+}
+
 QMargins Form::frame() const
 {
-    // Ask the platform window; the offscreen platform reports a small frame, an X display
-    // without a window manager none.
-    const_cast<Form*>(this)->winId();
-    const QWindow* w = windowHandle();
-    const QMargins reported = w ? w->frameMargins() : QMargins();
-    if (!reported.isNull())
+    // One window manager draws much the same frame around every window of the program, so the
+    // last one reported is the best guess for a window not yet framed.
+    static QMargins lastReported;
+    const QMargins reported = reportedFrame(this);
+    if (!reported.isNull()) {
+        lastReported = reported;
         return reported;
-    // Nothing reported: no window manager yet, or none at all. The designed layouts measure
-    // from the outer edge and expect a classic frame (a 19-pixel caption bar and 4-pixel
-    // borders at 96 DPI): assuming none would push bottom-anchored buttons onto the rows, and a
-    // taller one would push them off the bottom.
-    const double scale = logicalDpiY() / 96.0;
-    const int border = qRound(4 * scale);
-    const int caption = qRound(19 * scale);
-    return {border, caption + border, border, border};
+    }
+    if (!lastReported.isNull())
+        return lastReported;
+    // No window manager yet, or none at all.
+    const int border = toPixelsX(ClassicBorderTwips, this);
+    return {border, toPixelsY(ClassicCaptionTwips + ClassicBorderTwips, this), border,
+            toPixelsY(ClassicBorderTwips, this)};
 }
 
 int Form::clientHeightTwips() const
@@ -89,25 +109,27 @@ void Form::setClientHeightTwips(int twips)
     setFixedHeight(toPixelsY(twips, this));
 }
 
+// The designs place controls from the outer bottom edge of a classic frame. Measured from the
+// frame actually drawn, a taller caption bar (GNOME's is 37 pixels) would cut off the controls at
+// the bottom; the client area gets the designed height and the real frame goes around it.
 int Form::outerHeightTwips() const
 {
-    const QMargins m = frame();
-    return clientHeightTwips() + int(std::lround((m.top() + m.bottom()) * twipsPerPixelY(this)));
+    return clientHeightTwips() + ClassicFrameHeightTwips;
 }
 
 void Form::setOuterHeightTwips(int twips)
 {
-    // Keep the height in twips as asked; only the pixels are rounded.
-    const QMargins m = frame();
-    const int clientTwips = twips - int(std::lround((m.top() + m.bottom()) * twipsPerPixelY(this)));
-    setClientHeightTwips(clientTwips);
+    setClientHeightTwips(twips - ClassicFrameHeightTwips);
 }
 
 int Form::availableOuterHeightTwips() const
 {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const int pixels = s ? s->availableGeometry().height() : INT_MAX / 16;
-    return int(std::lround(pixels * twipsPerPixelY(this)));
+    if (!s)
+        return INT_MAX / 2;
+    const QMargins m = frame();
+    const int clientPixels = s->availableGeometry().height() - m.top() - m.bottom();
+    return int(std::lround(clientPixels * twipsPerPixelY(this))) + ClassicFrameHeightTwips;
 }
 
 void Form::fitRows(const RowsFit& fit)
@@ -139,7 +161,10 @@ void Form::fitRows(const RowsFit& fit)
         scrollRows(fit.rowsTop, anchoredTop - 100, fit.rowsRight);
     else
         stopScrolling();
-    keepOnScreen();
+    // Hidden, the window is placed when it is shown. Shown and framed, it stays where it is as
+    // far as the screen allows; until framed it keeps its designed place.
+    if (isVisible())
+        placeClient(m_awaitingFrame ? shownPlace() : onScreen(geometry().topLeft()));
 }
 
 void Form::scrollRows(int top, int bottom, int right)
@@ -194,21 +219,57 @@ void Form::stopScrolling()
         setShiftX(c, 0);
 }
 
-void Form::keepOnScreen()
+QPoint Form::onScreen(QPoint client) const
 {
     const QScreen* s = screen();
     if (!s)
-        return;
-    // Frame included: a window taller than the space below its place moves up, one placed
-    // above the screen's top comes down.
+        return client;
+    // Frame included: a window taller than the space below its place moves up; where it does
+    // not fit at all, its caption bar stays reachable.
     const QRect avail = s->availableGeometry();
     const QMargins m = frame();
-    const int outerWidth = width() + m.left() + m.right();
-    const int outerHeight = height() + m.top() + m.bottom();
-    const int left = std::max(avail.left(), std::min(x(), avail.right() + 1 - outerWidth));
-    const int top = std::max(avail.top(), std::min(y(), avail.bottom() + 1 - outerHeight));
-    if (QPoint(left, top) != pos())
-        move(left, top);
+    const int left = std::max(avail.left() + m.left(),
+                              std::min(client.x(), avail.right() + 1 - m.right() - width()));
+    const int top = std::max(avail.top() + m.top(),
+                             std::min(client.y(), avail.bottom() + 1 - m.bottom() - height()));
+    return {left, top};
+}
+
+QPoint Form::shownPlace() const
+{
+    return onScreen(m_designedPlace);
+}
+
+void Form::placeClient(QPoint client)
+{
+    // Always the client area's place: a frame position is only as good as the frame Qt last
+    // heard of, and a window manager that reports it late or differs from it moved windows by
+    // the caption bar's height, or into the screen's corner.
+    if (geometry().topLeft() != client)
+        setGeometry(QRect(client, size()));
+}
+
+void Form::setVisible(bool visible)
+{
+    // Every show puts the window at its designed place, the first as the tenth (back from
+    // minimized, a window is not shown again and stays where the user left it). Set before the
+    // window is made and mapped: a place set by frame, as a change of window flags does, would
+    // stay so.
+    if (visible && !isVisible()) {
+        m_awaitingFrame = true;
+        setGeometry(QRect(shownPlace(), size()));
+    }
+    QWidget::setVisible(visible);
+    // Where the frame is known by now, rows too many for the screen fit it before the first paint.
+    if (visible)
+        refitToFrame();
+}
+
+void Form::refitToFrame()
+{
+    // Only rows too many for the screen depend on the frame drawn.
+    if (m_fitted && frame() != m_fittedFrame)
+        fitRows(m_fit);
 }
 
 bool Form::event(QEvent* e)
@@ -223,7 +284,7 @@ bool Form::event(QEvent* e)
     case QEvent::Resize:
     case QEvent::WindowActivate:
     case QEvent::Paint:
-        if (m_fitted && isVisible() && !m_frameCheckQueued) {
+        if (isVisible() && !m_frameCheckQueued) {
             // Not from inside the event: a paint must not resize the window it paints.
             m_frameCheckQueued = true;
             QMetaObject::invokeMethod(this, &Form::followFrame, Qt::QueuedConnection);
@@ -238,18 +299,15 @@ bool Form::event(QEvent* e)
 void Form::followFrame()
 {
     m_frameCheckQueued = false;
-    if (!m_fitted || !isVisible())
+    if (!isVisible())
         return;
-    if (frame() != m_fittedFrame) {
-        fitRows(m_fit);
-        return;
+    refitToFrame();
+    // The place chosen at the show guessed the frame; with the real one known, the designed
+    // place is kept inside the screen again. Once only, so a window the user moved stays there.
+    if (m_awaitingFrame && frameReported()) {
+        placeClient(shownPlace());
+        m_awaitingFrame = false;
     }
-    // A place asked for before the window manager framed the window can leave the caption bar
-    // above the screen, where no one can reach it to move the window back; X tells the real
-    // place only afterwards. Nobody can drag a window there, so this never undoes a user's move.
-    const QScreen* s = screen();
-    if (s && frameGeometry().top() < s->availableGeometry().top())
-        keepOnScreen();
 }
 
 void Form::resizeEvent(QResizeEvent* e)

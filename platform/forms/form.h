@@ -1,4 +1,6 @@
 // A designed window: client area placed and sized in twips, heights set as outer heights.
+// Outer heights are those of the classic frame the designs were drawn with; whatever frame the
+// window manager draws goes around the client area, which keeps its designed place and size.
 #pragma once
 
 #include "platform/forms/twips.h"
@@ -42,15 +44,29 @@ public:
     // `name` is the window's name in the registry and its objectName.
     Form(const QString& name, const TwipsRect& client, QWidget* parent = nullptr);
 
-    // The frame (caption bar and borders) that the window system reports, in pixels.
+    void setVisible(bool visible) override;
+
+    // The classic frame the designs measure from: a 19-pixel caption bar and 4-pixel borders at
+    // 96 DPI, 405 twips from top to bottom.
+    static constexpr int ClassicCaptionTwips = 285;
+    static constexpr int ClassicBorderTwips = 60;
+    static constexpr int ClassicFrameHeightTwips = ClassicCaptionTwips + 2 * ClassicBorderTwips;
+
+    // The frame (caption bar and borders) that the window system draws, in pixels: as reported,
+    // else as last reported for another window, else the classic frame.
     QMargins frame() const;
-    // Outer height in twips, caption bar and borders included.
+    // Outer height in twips with the classic frame: the client area's height plus 405, whatever
+    // frame the window system draws.
     int outerHeightTwips() const;
     void setOuterHeightTwips(int twips);
     int clientHeightTwips() const;
     void setClientHeightTwips(int twips);
-    // The tallest outer height that fits the screen's available area, in twips.
+    // The tallest outer height (with the classic frame) whose client area, inside the frame the
+    // window system draws, fits the screen's available area.
     int availableOuterHeightTwips() const;
+    // Where the client area goes when the window is shown: its designed place, moved only as far
+    // as the frame needs to lie inside the screen's available area.
+    QPoint shownPlace() const;
 
     // Row controls are made in here, in the window's client coordinates, so that rows too many
     // for the screen can scroll.
@@ -89,13 +105,17 @@ protected:
 private:
     void scrollRows(int top, int bottom, int right);
     void stopScrolling();
-    void keepOnScreen();
+    bool frameReported() const;
+    QPoint onScreen(QPoint client) const;
+    void placeClient(QPoint client);
     void followFocus(QWidget* now);
     void followFrame();
+    void refitToFrame();
 
     int m_clientHeightTwips = 0; // kept in twips: pixels would round
     int m_designedHeightTwips = 0;
     int m_designedWidth = 0;
+    QPoint m_designedPlace; // of the client area, in pixels
     QWidget* m_rowsPane = nullptr;
     QScrollArea* m_scroll = nullptr;
     QPointer<QAbstractButton> m_cancel;
@@ -103,6 +123,8 @@ private:
     RowsFit m_fit;
     bool m_fitted = false;
     bool m_frameCheckQueued = false;
+    // Shown, and the window manager has not reported its frame yet.
+    bool m_awaitingFrame = false;
     QMargins m_fittedFrame;
 };
 

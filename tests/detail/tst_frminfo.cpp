@@ -233,12 +233,13 @@ private Q_SLOTS:
         QVERIFY(area->geometry().height() > 0);
     }
 
-    // Esc is OK; Enter too, from anywhere but About.
+    // Esc is OK; Enter too, from anywhere but About. The window opens with OK focused.
     void keys_data()
     {
-        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("focus"); // empty: as opened
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("loadedAfter");
+        QTest::newRow("Enter as opened") << "" << int(Qt::Key_Return) << "";
         QTest::newRow("Esc") << "btnAbout" << int(Qt::Key_Escape) << "";
         QTest::newRow("Enter on OK") << "btnOK" << int(Qt::Key_Return) << "";
         QTest::newRow("Enter on About") << "btnAbout" << int(Qt::Key_Return) << "FrmAbout FrmInfo";
@@ -248,9 +249,15 @@ private Q_SLOTS:
         QFETCH(QString, focus);
         QFETCH(int, key);
         QFETCH(QString, loadedAfter);
-        open(numberedConduits(1));
+        FrmInfo* w = open(numberedConduits(1));
         QWidget* target = control(focus);
-        target->setFocus();
+        if (focus.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            target = QApplication::focusWidget();
+            QCOMPARE(target, control(QStringLiteral("btnOK")));
+        } else {
+            target->setFocus();
+        }
         QTest::keyClick(target, Qt::Key(key));
         QCOMPARE(windows->loaded().join(u' '), loadedAfter);
     }

@@ -122,6 +122,27 @@ desk_start_tray() {
   desk_note "trayer panel $(printf '0x%x' "$DESK_PANEL")"
 }
 
+# desk_start_openbox [THEMERC]: openbox with its stock configuration, or with the stock
+# configuration and this theme file; ready once it owns the EWMH check window.
+desk_start_openbox() {
+  local config=/etc/xdg/openbox/rc.xml data=$DESK_TMP/openbox-data
+  if [ $# -gt 0 ]; then
+    mkdir -p "$data/themes/zelvanta-test/openbox-3"
+    cp "$1" "$data/themes/zelvanta-test/openbox-3/themerc"
+    config=$DESK_TMP/openbox-rc.xml
+    sed '/<theme>/,/<\/theme>/s|<name>[^<]*</name>|<name>zelvanta-test</name>|' \
+      /etc/xdg/openbox/rc.xml >"$config"
+  fi
+  XDG_DATA_HOME=$data openbox --sm-disable --config-file "$config" >"$DESK_TMP/openbox.log" 2>&1 &
+  DESK_PIDS+=($!)
+  desk_wait 10 "openbox to manage the screen" desk_wm_ready
+}
+desk_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+# The frame a window manager draws around a window: "LEFT RIGHT TOP BOTTOM" in pixels (nothing
+# without a window manager).
+desk_frame_of() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ,; }
+
 # desk_info WINDOW FIELD: one field of xwininfo, e.g. "Width", "Absolute upper-left X".
 desk_info() { xwininfo -id "$1" 2>/dev/null | sed -n "s/^ *$2: *//p"; }
 desk_viewable() { [ "$(desk_info "$1" 'Map State')" = IsViewable ]; }

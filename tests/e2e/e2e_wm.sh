@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The real Zelvanta under a window manager (openbox) beside trayer: a minimized quick window
-# comes back from the tray, the menu and a second start; heights measured from the outer edge
-# follow the frame the window manager draws; long lists fit the screen (screenshots of the
-# 60-conduit windows).
+# comes back from the tray, the menu and a second start; Esc writes nothing; long lists fit the
+# screen (screenshots of the 60-conduit windows). Places and sizes under frames: e2e_frames.sh.
 # Usage: e2e_wm.sh ZELVANTA HOTSYNCCTL SCREENS_DIR
 set -euo pipefail
 
@@ -33,14 +32,6 @@ expect() {
   "$@" >/dev/null || desk_fail "expected $what"
 }
 
-# openbox with its stock configuration; ready once it owns the EWMH check window.
-start_openbox() {
-  openbox --sm-disable >"$DESK_TMP/openbox.log" 2>&1 &
-  DESK_PIDS+=($!)
-  desk_wait 10 "openbox to manage the screen" wm_ready
-}
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-
 # Iconified by the window manager: its frame is unmapped and the state says hidden.
 minimized() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
 restored() { ! minimized "$1" && desk_viewable "$1"; }
@@ -49,21 +40,10 @@ minimize() {
   desk_wait 5 "window $1 minimized" minimized "$1"
 }
 
-# The frame the window manager draws: "LEFT RIGHT TOP BOTTOM" in pixels.
-frame_of() { xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,; }
-# Outer height in twips at 96 DPI: the client area plus the frame's top and bottom.
-outer_twips() {
-  local f
-  read -r -a f <<<"$(frame_of "$1")"
-  echo $(((f[2] + f[3] + $(desk_info "$1" Height)) * 15))
-}
-# Within one pixel of the designed outer height.
-outer_is() { local t; t=$(outer_twips "$1") && ((t > $2 - 15 && t < $2 + 15)); }
-
 # The window lies wholly inside the screen, frame included.
 on_screen() {
   local f x y
-  read -r -a f <<<"$(frame_of "$1")"
+  read -r -a f <<<"$(desk_frame_of "$1")"
   x=$(desk_info "$1" 'Absolute upper-left X')
   y=$(desk_info "$1" 'Absolute upper-left Y')
   ((y - f[2] >= 0 && y + $(desk_info "$1" Height) + f[3] <= 800 && x - f[0] >= 0 &&
@@ -73,7 +53,7 @@ on_screen() {
 # "x,y WIDTHxHEIGHT frame L R T B" of a client window, for messages.
 placement() {
   echo "$(desk_info "$1" 'Absolute upper-left X'),$(desk_info "$1" 'Absolute upper-left Y')" \
-    "$(desk_info "$1" Width)x$(desk_info "$1" Height) frame $(frame_of "$1")"
+    "$(desk_info "$1" Width)x$(desk_info "$1" Height) frame $(desk_frame_of "$1")"
 }
 
 add_conduits() {
@@ -85,7 +65,7 @@ add_conduits() {
 
 desk_step "Virtual display, trayer and openbox"
 desk_start_display
-start_openbox
+desk_start_openbox
 desk_start_tray
 # Twelve conduits: the default eight and four more.
 add_conduits 0 4
@@ -128,12 +108,9 @@ desk_focus "$notice"
 xdotool key Return
 desk_wait_closed "HotSync Log"
 
-desk_step "Outer heights follow openbox's frame: Advanced with 12 conduits is 6920 twips"
+desk_step "Esc in the Advanced window writes nothing either"
 desk_menu_item a "Zelvanta - Advanced"
 adv=$DESK_WIN
-desk_note "frame $(frame_of "$adv"), client $(desk_info "$adv" Height) px"
-desk_wait 5 "an outer height of 6920 twips (got $(outer_twips "$adv"))" outer_is "$adv" 6920
-desk_focus "$adv"
 xdotool key Escape
 desk_wait_closed "Zelvanta - Advanced"
 expect "nothing written by Esc in the Advanced window" [ "$("$hotsyncctl" list)" = "$before" ]

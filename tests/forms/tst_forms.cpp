@@ -224,7 +224,8 @@ private Q_SLOTS:
         QVERIFY(w->isVisible());
     }
 
-    // A text wider than its label shows its start, whatever the alignment.
+    // A text wider than its label shows its start, whatever the alignment: from the left edge,
+    // or centred in a centred label.
     void longTextShowsItsStart_data()
     {
         QTest::addColumn<int>("alignment");
@@ -248,8 +249,13 @@ private Q_SLOTS:
         auto* label = new forms::ClickLabel(&parent);
         label->setAlignment(Qt::Alignment(alignment));
         label->setText(text);
-        label->resize(QFontMetrics(label->font()).horizontalAdvance(QStringLiteral("Upper Me")),
-                      20);
+        const QFontMetrics fm(label->font());
+        int width = fm.horizontalAdvance(QStringLiteral("Upper Me"));
+        // Room to spare beside a cut text, so that where it is drawn shows.
+        while (width - fm.horizontalAdvance(fm.elidedText(text.trimmed(), Qt::ElideRight, width)) <
+               6)
+            ++width;
+        label->resize(width, 20);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
         const QString shown = label->shownText();
@@ -262,16 +268,25 @@ private Q_SLOTS:
         QVERIFY2(text.startsWith(shown.chopped(1).trimmed()) || text.trimmed() == shown,
                  qPrintable(shown));
         QVERIFY2(shown.startsWith(text.left(2)), qPrintable(shown));
-        // Painting draws the start too.
+        // Painted from the left edge, or centred in a centred label.
         QImage image(label->size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
         label->render(&image);
-        bool inkAtLeft = false;
-        for (int y = 0; y < image.height() && !inkAtLeft; ++y) {
-            for (int x = 0; x < 4 && !inkAtLeft; ++x)
-                inkAtLeft = qGray(image.pixel(x, y)) < 128;
+        int firstInk = image.width();
+        int lastInk = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    firstInk = std::min(firstInk, x);
+                    lastInk = std::max(lastInk, x);
+                }
+            }
         }
-        QVERIFY(inkAtLeft);
+        QVERIFY(lastInk >= 0);
+        const int left =
+            alignment & Qt::AlignHCenter ? (width - fm.horizontalAdvance(shown)) / 2 : 0;
+        QVERIFY2(std::abs(firstInk - left) <= 2,
+                 qPrintable(QStringLiteral("ink from %1, expected %2").arg(firstInk).arg(left)));
     }
 
     // A message waits for its answer but blocks only the window it is about; a message of its
@@ -302,16 +317,76 @@ private Q_SLOTS:
         QCOMPARE(seen, modality);
     }
 
-    void outerHeightIncludesTheFrame()
+    // The designs measure heights from the outer edge of a classic frame (19-pixel caption,
+    // 4-pixel borders): the client area gets what that leaves, whatever frame is drawn around it
+    // (the offscreen platform reports a 2-pixel one).
+    void outerHeightsUseTheClassicFrame()
     {
         forms::Form form(QStringLiteral("F"), {0, 0, 3000, 2000});
-        const QMargins m = form.frame();
-        QVERIFY(m.top() > 0); // reported, or an ordinary frame assumed
-        const int frameTwips = qRound((m.top() + m.bottom()) * forms::twipsPerPixelY(&form));
-        QCOMPARE(form.outerHeightTwips(), 2000 + frameTwips);
+        form.winId();
+        QVERIFY(form.frame().top() * forms::twipsPerPixelY(&form) < 285);
+        QCOMPARE(form.outerHeightTwips(), 2405);
         form.setOuterHeightTwips(3785);
+        QCOMPARE(form.clientHeightTwips(), 3380);
         QCOMPARE(form.outerHeightTwips(), 3785);
-        QCOMPARE(form.height(), forms::toPixelsY(3785 - frameTwips, &form));
+        QCOMPARE(form.height(), forms::toPixelsY(3380, &form));
+        // Past the screen, the client area fills the available height inside the drawn frame.
+        const QMargins m = form.frame();
+        form.setOuterHeightTwips(form.availableOuterHeightTwips());
+        QCOMPARE(form.height() + m.top() + m.bottom(), form.screen()->availableGeometry().height());
+    }
+
+    // Every show puts the client area at its designed place, or as near as keeps the frame on
+    // the screen; where the user moved it meanwhile does not count.
+    void shownAtTheDesignedPlace_data()
+    {
+        // In pixels from the available area's top left corner; negative: from its far edge.
+        QTest::addColumn<QPoint>("designed");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("moves");
+        const QSize simple(207, 218);
+        QTest::newRow("inside") << QPoint(295, 135) << simple << false;
+        QTest::newRow("past the right edge") << QPoint(-100, 135) << simple << true;
+        QTest::newRow("past the bottom edge") << QPoint(295, -100) << simple << true;
+        QTest::newRow("above the top edge") << QPoint(295, 0) << simple << true;
+        QTest::newRow("taller than the screen") << QPoint(295, 135) << QSize(207, 4000) << true;
+    }
+    void shownAtTheDesignedPlace()
+    {
+        QFETCH(QPoint, designed);
+        QFETCH(QSize, size);
+        QFETCH(bool, moves);
+        QWidget probe;
+        const QRect avail = probe.screen()->availableGeometry();
+        const double tx = forms::twipsPerPixelX(&probe);
+        const double ty = forms::twipsPerPixelY(&probe);
+        const QPoint at(
+            designed.x() < 0 ? avail.right() + 1 + designed.x() : avail.left() + designed.x(),
+            designed.y() < 0 ? avail.bottom() + 1 + designed.y() : avail.top() + designed.y());
+        forms::Form form(QStringLiteral("F"),
+                         {qRound(at.x() * tx), qRound(at.y() * ty), qRound(size.width() * tx),
+                          qRound(size.height() * ty)});
+        const QMargins m = form.frame();
+        QPoint first;
+        for (int i = 0; i < 10; ++i) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCoreApplication::processEvents();
+            if (i == 0)
+                first = form.geometry().topLeft();
+            QCOMPARE(form.geometry().topLeft(), first);
+            form.setGeometry(QRect(avail.topLeft() + QPoint(40, 60), form.size()));
+            form.hide();
+        }
+        QCOMPARE(first != at, moves);
+        const QRect outer = QRect(first, form.size()).marginsAdded(m);
+        if (size.height() < avail.height()) {
+            QVERIFY2(avail.contains(outer),
+                     qPrintable(QStringLiteral("%1,%2").arg(first.x()).arg(first.y())));
+        } else {
+            // Too tall to fit: the caption bar stays on the screen.
+            QCOMPARE(outer.top(), avail.top());
+        }
     }
 };
 
