@@ -194,7 +194,10 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
             forms::guarded(nullptr, [simple] { simple->showFromTray(); });
     });
 
-    forms::registerWindow(QStringLiteral("Simple"), [&library] { return new Simple(library); });
+    // The notification area, followed for the whole run; the quick window's icon lives there.
+    quick::TrayDec::Shell shell;
+    forms::registerWindow(QStringLiteral("Simple"),
+                          [&library, &shell] { return new Simple(library, shell); });
     detail::registerDetailWindows(library);
 
     try {

@@ -66,7 +66,9 @@ void refresh(benchmark::State& state, Source source)
         library = std::make_unique<zelvanta::palmcntl::PalmCntlLibrary>(path);
     }
 
-    forms::registerWindow(QStringLiteral("Simple"), [&library] { return new Simple(*library); });
+    zelvanta::quick::TrayDec::Shell shell(0);
+    forms::registerWindow(QStringLiteral("Simple"),
+                          [&library, &shell] { return new Simple(*library, shell); });
     auto* simple = qobject_cast<Simple*>(forms::load(QStringLiteral("Simple")));
     if (!simple || simple->conduitCount() != n) {
         state.SkipWithError("the quick window did not load with the expected rows");
@@ -104,14 +106,12 @@ void refresh(benchmark::State& state, Source source)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The offscreen platform has no notification area and no window manager; say so once, not on
-// every load of the window.
+// The offscreen platform has no window manager; say so once, not on every load of the window.
 QtMessageHandler previousHandler = nullptr;
 
 void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtWarningMsg && (text.contains(QLatin1String("propagateSizeHints")) ||
-                                 text.contains(QLatin1String("systemTrayWindowChanged"))))
+    if (type == QtWarningMsg && text.contains(QLatin1String("propagateSizeHints")))
         return;
     previousHandler(type, context, text);
 }

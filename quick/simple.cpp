@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QSystemTrayIcon>
 
 #include <map>
 
@@ -48,9 +47,10 @@ void applyAction(forms::TickBox* box, SyncAction action)
 
 } // namespace
 
-Simple::Simple(Library& library)
+Simple::Simple(Library& library, TrayDec::Shell& shell)
     : forms::Form(QStringLiteral("Simple"), {4425, 2025, 3105, 3270}),
-      HotSyncApi1(library.create(LibraryClass::HotSyncApi)), m_lib(LibraryObjects::create(library))
+      HotSyncApi1(library.create(LibraryClass::HotSyncApi)), m_lib(LibraryObjects::create(library)),
+      m_shell(shell)
 {
     setWindowTitle(tr("Zelvanta - Simple"));
     setFont(forms::msSansSerif());
@@ -61,10 +61,9 @@ Simple::Simple(Library& library)
     btnClearAll->setDefault(false);
     btnOK->setDefault(true);
 
-    winId();
-    m_tray = TrayDec::makeRecord(std::uint32_t(internalWinId()),
-                                 TrayDec::iconHandle(QApplication::windowIcon()));
-    TrayDec::Shell_NotifyIcon(TrayDec::NIM_ADD, m_tray);
+    m_tray = TrayDec::makeRecord(m_shell.windowHandle(*this),
+                                 m_shell.iconHandle(QApplication::windowIcon()));
+    m_shell.Shell_NotifyIcon(TrayDec::NIM_ADD, m_tray);
 
     connect(this, &forms::Form::activated, this, [this] {
         if (std::exchange(m_skipNextRefresh, false))
@@ -79,12 +78,13 @@ Simple::Simple(Library& library)
 
     hide();
     // Without a notification area, hiding would leave the program unreachable.
-    TrayDec::awaitNotificationArea(this, [this] { show(); });
+    m_shell.awaitNotificationArea(this, [this] { show(); });
 }
 
 Simple::~Simple()
 {
-    TrayDec::Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
+    m_shell.Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
+    m_shell.forgetWindow(m_tray.hWnd);
 }
 
 void Simple::buildControls()
@@ -349,7 +349,7 @@ void Simple::trayMessage(int code)
 
 void Simple::contextMenuEvent(QContextMenuEvent* e)
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (m_shell.notificationAreaAvailable()) {
         forms::Form::contextMenuEvent(e);
         return;
     }
@@ -358,7 +358,7 @@ void Simple::contextMenuEvent(QContextMenuEvent* e)
 
 void Simple::removeTrayIcon()
 {
-    TrayDec::Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
+    m_shell.Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
 }
 
 void Simple::exitProgram()
@@ -370,14 +370,14 @@ void Simple::exitProgram()
 void Simple::escapePressed()
 {
     // Esc does what the close box does, short of ending the program.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (m_shell.notificationAreaAvailable())
         hide();
 }
 
 void Simple::closeBoxRequested(QCloseEvent* e)
 {
     // The close box only hides, unless there is no notification area to come back from.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (m_shell.notificationAreaAvailable()) {
         e->ignore();
         hide();
         return;

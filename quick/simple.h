@@ -22,7 +22,7 @@ class Simple : public forms::Form, public TrayDec::TrayTarget
 public:
     // Runs the load: reads the roster (storing 0 for conduits without a permanent action),
     // adds the tray icon and hides the window, or keeps it shown where no tray exists.
-    explicit Simple(zelvanta::settings::Library& library);
+    Simple(zelvanta::settings::Library& library, TrayDec::Shell& shell);
     ~Simple() override;
 
     void refresh();
@@ -85,6 +85,7 @@ private:
     QAction* numExit = nullptr;
     QAction* mnuStartup = nullptr; // start with the desktop session
 
+    TrayDec::Shell& m_shell;
     TrayDec::NOTIFYICONDATA m_tray;
 
     int N = 0;

@@ -43,6 +43,7 @@ class TestTranslations : public QObject
 
     RecordingLibrary lib;
     QTranslator german;
+    TrayDec::Shell shell{0};
 
     static QStringList clashes(const QList<QPair<QString, QString>>& captions)
     {
@@ -65,9 +66,8 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("Zelvanta"));
         QVERIFY(german.load(QStringLiteral(ZELVANTA_QM_DE)));
         QVERIFY(QCoreApplication::installTranslator(&german));
-        TrayDec::setNotificationAreaWait(0);
         lib.conduits = numberedConduits(3);
-        forms::registerWindow(QStringLiteral("Simple"), [this] { return new Simple(lib); });
+        forms::registerWindow(QStringLiteral("Simple"), [this] { return new Simple(lib, shell); });
         registerDetailWindows(lib);
     }
 
