@@ -19,7 +19,8 @@
 
 #include <vector>
 
-// The wire types of the two interfaces, named for the D-Bus type system.
+// The wire types of the two interfaces, named for the D-Bus type system. What moc sees spells
+// lists out: Qt D-Bus does not know a list by another name.
 namespace zelvanta::tray::sni
 {
 
@@ -264,11 +265,11 @@ class ItemAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconThemePath READ none)
     Q_PROPERTY(QString IconName READ none)
-    Q_PROPERTY(zelvanta::tray::sni::IconPixmaps IconPixmap READ iconPixmap)
+    Q_PROPERTY(QList<zelvanta::tray::sni::IconPixmap> IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ none)
-    Q_PROPERTY(zelvanta::tray::sni::IconPixmaps OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QList<zelvanta::tray::sni::IconPixmap> OverlayIconPixmap READ noPixmaps)
     Q_PROPERTY(QString AttentionIconName READ none)
-    Q_PROPERTY(zelvanta::tray::sni::IconPixmaps AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QList<zelvanta::tray::sni::IconPixmap> AttentionIconPixmap READ noPixmaps)
     Q_PROPERTY(QString AttentionMovieName READ none)
     Q_PROPERTY(zelvanta::tray::sni::ToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -355,8 +356,8 @@ public Q_SLOTS:
         return Revision;
     }
 
-    zelvanta::tray::sni::MenuItems GetGroupProperties(const QList<int>& ids,
-                                                      const QStringList& propertyNames)
+    QList<zelvanta::tray::sni::MenuItem> GetGroupProperties(const QList<int>& ids,
+                                                            const QStringList& propertyNames)
     {
         MenuItems items;
         for (int id : ids) {
@@ -378,7 +379,7 @@ public Q_SLOTS:
             QTimer::singleShot(0, a, &QAction::trigger);
     }
 
-    QList<int> EventGroup(const zelvanta::tray::sni::MenuEvents& events)
+    QList<int> EventGroup(const QList<zelvanta::tray::sni::MenuEvent>& events)
     {
         QList<int> unknown;
         for (const MenuEvent& e : events) {
@@ -410,8 +411,8 @@ public Q_SLOTS:
     }
 
 Q_SIGNALS:
-    void ItemsPropertiesUpdated(const zelvanta::tray::sni::MenuItems& updatedProps,
-                                const zelvanta::tray::sni::MenuItemKeysList& removedProps);
+    void ItemsPropertiesUpdated(const QList<zelvanta::tray::sni::MenuItem>& updatedProps,
+                                const QList<zelvanta::tray::sni::MenuItemKeys>& removedProps);
     void LayoutUpdated(uint revision, int parent);
 
 private:
