@@ -216,11 +216,10 @@ void FrmAdv::ok()
     try {
         // All or nothing: every row must still show its conduit before any is written.
         m_rows.verify(m_lib);
-    } catch (const RosterChangedError& e) {
+    } catch (RosterChangedError& e) {
         reloadRows();
-        throw RosterChangedError(
-            std::string(e.what()) +
-            QCoreApplication::translate("RowConduits", RosterReloadedAdvice).toStdString());
+        e.setReloaded();
+        throw;
     }
     for (int i = 0; i < N; ++i) {
         std::int32_t creatorId = m_rows.address(m_lib, i);

@@ -288,11 +288,10 @@ void Simple::ok()
     try {
         // All or nothing: every row must still show its conduit before any is written.
         m_rows.verify(m_lib);
-    } catch (const RosterChangedError& e) {
+    } catch (RosterChangedError& e) {
         reloadRows(true);
-        throw RosterChangedError(
-            std::string(e.what()) +
-            QCoreApplication::translate("RowConduits", RosterReloadedAdvice).toStdString());
+        e.setReloaded();
+        throw;
     }
     const bool permanent = isPerm->state() == CheckState::Checked;
     for (int i = 0; i < N; ++i) {

@@ -34,12 +34,24 @@ enum class LibraryClass { UserManager, UserData, ConduitManager, ConduitData, Ho
 
 std::string_view libraryClassName(LibraryClass cls);
 
+// Writes that make one decision (one OK). Where the library can, they are committed together:
+// kept all or none, and seen by other programs all at once. Ended without commit(), none is kept.
+class WriteScope
+{
+public:
+    virtual ~WriteScope() = default;
+    virtual void commit() = 0;
+};
+
 // Creates instances of the library's classes; each window holds its own.
 class Library
 {
 public:
     virtual ~Library() = default;
     virtual std::unique_ptr<Dispatch> create(LibraryClass cls) = 0;
+    // Opens a scope for the writes that follow, through any of this library's objects; null
+    // where the library has no such thing and each write stands alone.
+    virtual std::unique_ptr<WriteScope> beginWrites() { return nullptr; }
 };
 
 } // namespace zelvanta::settings

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "settings/dispatch.h"
+#include "settings/hotsync_error.h"
 #include "settings/sync_action.h"
 
 #include <cstdint>
@@ -26,8 +27,10 @@ inline constexpr std::int32_t ConduitDataCreatorText = 15;
 inline constexpr std::int32_t HotSyncApiShowLog = 12;
 } // namespace dispid
 
-// The name of the operation that a call by DISPID performs, for messages ("WritePermanent").
-std::string operationName(LibraryClass cls, std::int32_t dispId, CallKind kind);
+// The operation that a call by DISPID performs.
+Operation operationOf(LibraryClass cls, std::int32_t dispId, CallKind kind);
+// Its name, or the class and DISPID where it is none of the library's known operations.
+std::string callName(LibraryClass cls, std::int32_t dispId, CallKind kind);
 
 // UserManager 1; the windows read it but do not use it. The stand-in answers the user count.
 std::int32_t UserCount(Dispatch& userManager);

@@ -90,8 +90,7 @@ std::int32_t RowConduits::creatorIdAt(LibraryObjects& lib, int index) const
     const Row& expected = m_rows.at(std::size_t(index));
     std::string name = expected.displayName;
     name.erase(name.find_last_not_of(' ') + 1);
-    const std::string row = "\"" + name + "\" (" + unpackCreatorId(expected.creatorId) + ")";
-    const std::string changed = "The HotSync conduits changed while this window was open: ";
+    const std::string creator = unpackCreatorId(expected.creatorId);
     std::int32_t creatorId = 0;
     try {
         creatorId = CreatorIdAt(*lib.conduitManager, index);
@@ -107,12 +106,11 @@ std::int32_t RowConduits::creatorIdAt(LibraryObjects& lib, int index) const
         }
         if (index < count)
             throw;
-        throw RosterChangedError(changed + row + " is no longer installed.");
+        throw RosterChangedError(Reason::ConduitRemoved, {name, creator});
     }
     if (creatorId != expected.creatorId)
-        throw RosterChangedError(changed + row + " is no longer at place " +
-                                 std::to_string(index + 1) + "; \"" + unpackCreatorId(creatorId) +
-                                 "\" is there now.");
+        throw RosterChangedError(Reason::ConduitMoved, {name, creator, std::to_string(index + 1),
+                                                        unpackCreatorId(creatorId)});
     return creatorId;
 }
 

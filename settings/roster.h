@@ -65,17 +65,13 @@ class RosterChangedError : public HotSyncError
 {
 public:
     using HotSyncError::HotSyncError;
+    // The window has listed the conduits afresh, keeping the user's choices: the message says so.
+    bool reloaded() const { return m_reloaded; }
+    void setReloaded() { m_reloaded = true; }
+
+private:
+    bool m_reloaded = false;
 };
-
-// Marks a text for translation without Qt (lupdate knows it as QT_TRANSLATE_NOOP); the windows
-// translate it in its context.
-#define ZELVANTA_TRANSLATE_NOOP(context, text) text
-
-// What a window that reloaded its rows after a RosterChangedError adds to the message.
-inline constexpr const char* RosterReloadedAdvice = ZELVANTA_TRANSLATE_NOOP(
-    "RowConduits",
-    "\n\nNothing was saved. The window now lists the conduits as they are, with your choices "
-    "kept for those still installed: check them and press OK again.");
 
 // The conduit each row of a window shows, so that a choice is never written to another one.
 class RowConduits

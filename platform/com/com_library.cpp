@@ -58,8 +58,9 @@ public:
         const std::wstring w = widen(utf8);
         m_s = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
         if (!m_s)
-            throw HotSyncError("Out of memory for a text of " + std::to_string(w.size()) +
-                               " characters");
+            throw HotSyncError(Reason::LibraryFailed, {},
+                               "Out of memory for a text of " + std::to_string(w.size()) +
+                                   " characters");
     }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
@@ -124,7 +125,8 @@ Value fromVariant(VARIANT& v, const std::string& operation)
     VARIANT plain;
     VariantInit(&plain);
     if (FAILED(VariantCopyInd(&plain, &v)))
-        throw HotSyncError(operation + ": the library's answer cannot be read");
+        throw HotSyncError(Reason::LibraryFailed, {},
+                           operation + ": the library's answer cannot be read");
     struct Clear {
         VARIANT& v;
         ~Clear() { VariantClear(&v); }
@@ -142,8 +144,9 @@ Value fromVariant(VARIANT& v, const std::string& operation)
     default:
         if (SUCCEEDED(VariantChangeType(&plain, &plain, 0, VT_I4)))
             return std::int32_t(V_I4(&plain));
-        throw HotSyncError(operation + ": the library answered a value of type " +
-                           std::to_string(V_VT(&v)) + ", neither a number nor a text");
+        throw HotSyncError(Reason::LibraryFailed, {},
+                           operation + ": the library answered a value of type " +
+                               std::to_string(V_VT(&v)) + ", neither a number nor a text");
     }
 }
 
@@ -221,9 +224,15 @@ public:
             m_object->Invoke(dispId, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
                              kind == CallKind::PropertyPut ? nullptr : &result, &info, &argError);
 
-        const std::string operation = operationName(m_cls, dispId, kind);
-        if (FAILED(hr))
-            throw HotSyncError(operation + " failed: " + failureText(hr, info, argError, n));
+        const std::string operation = callName(m_cls, dispId, kind);
+        if (FAILED(hr)) {
+            const Operation op = operationOf(m_cls, dispId, kind);
+            HotSyncError e(Reason::LibraryFailed, {},
+                           (op == Operation::Unknown ? operation + ": " : std::string()) +
+                               failureText(hr, info, argError, n));
+            e.setOperation(op);
+            throw e;
+        }
 
         // Whatever the callee left in a by-reference argument is what the caller gets back.
         for (std::size_t i = 0; i < n; ++i) {
@@ -371,7 +380,8 @@ void initializeThread()
     thread_local Apartment apartment;
     // A thread already in the multithreaded apartment can still create the objects.
     if (FAILED(apartment.hr) && apartment.hr != RPC_E_CHANGED_MODE)
-        throw HotSyncError("COM cannot start on this thread: " + describeHResult(apartment.hr));
+        throw HotSyncError(Reason::LibraryFailed, {},
+                           "COM cannot start on this thread: " + describeHResult(apartment.hr));
 }
 
 ClassIds findClassIds(std::wstring_view typeLibName)
@@ -380,9 +390,10 @@ ClassIds findClassIds(std::wstring_view typeLibName)
     const std::string libName = narrow(typeLibName);
     Ref<ITypeLib> lib(loadRegisteredTypeLib(typeLibName));
     if (!lib.get())
-        throw HotSyncError("The HotSync control library is not installed: no type library named " +
-                           libName + " is registered. Install the HotSync software, or name its " +
-                           "classes in " + narrow(ClassIdsVariable) + ".");
+        throw HotSyncError(Reason::NotInstalled, {},
+                           "no type library named " + libName +
+                               " is registered. Install the HotSync software, or name its " +
+                               "classes in " + narrow(ClassIdsVariable) + ".");
 
     std::array<bool, 5> found{};
     ClassIds ids{};
@@ -408,9 +419,10 @@ ClassIds findClassIds(std::wstring_view typeLibName)
     }
     for (LibraryClass cls : allClasses) {
         if (!found[slot(cls)])
-            throw HotSyncError("The type library " + libName + " has no class " +
-                               std::string(libraryClassName(cls)) +
-                               "; this is not the HotSync control library Zelvanta knows.");
+            throw HotSyncError(Reason::LibraryFailed, {},
+                               "The type library " + libName + " has no class " +
+                                   std::string(libraryClassName(cls)) +
+                                   "; this is not the HotSync control library Zelvanta knows.");
     }
     return ids;
 }
@@ -446,15 +458,18 @@ ClassIds classIdsFromEnvironment()
             CLSID id;
             const std::wstring idText = widen(trimmed(entry.substr(eq + 1)));
             if (eq == std::string::npos || FAILED(CLSIDFromString(idText.c_str(), &id)))
-                throw HotSyncError(variable + ": \"" + entry +
-                                   "\" does not give a class ID (such as " + name +
-                                   "={01234567-89AB-CDEF-0123-456789ABCDEF}).");
+                throw HotSyncError(Reason::LibraryFailed, {},
+                                   variable + ": \"" + entry +
+                                       "\" does not give a class ID (such as " + name +
+                                       "={01234567-89AB-CDEF-0123-456789ABCDEF}).");
             named[slot(cls)] = id;
         }
         if (!known)
-            throw HotSyncError(variable + ": \"" + name +
-                               "\" is none of UserManager, UserData, ConduitManager, ConduitData, "
-                               "HotSyncApi.");
+            throw HotSyncError(
+                Reason::LibraryFailed, {},
+                variable + ": \"" + name +
+                    "\" is none of UserManager, UserData, ConduitManager, ConduitData, "
+                    "HotSyncApi.");
     }
 
     ClassIds ids{};
@@ -489,9 +504,10 @@ std::unique_ptr<Dispatch> ComLibrary::create(LibraryClass cls)
         CoCreateInstance(m_ids[slot(cls)], nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                          IID_IDispatch, reinterpret_cast<void**>(&object));
     if (FAILED(hr))
-        throw HotSyncError("The HotSync control library's " + std::string(libraryClassName(cls)) +
-                           " " + guidText(m_ids[slot(cls)]) +
-                           " cannot be created: " + describeHResult(hr));
+        throw HotSyncError(Reason::LibraryFailed, {},
+                           "The HotSync control library's " + std::string(libraryClassName(cls)) +
+                               " " + guidText(m_ids[slot(cls)]) +
+                               " cannot be created: " + describeHResult(hr));
     return std::make_unique<ComDispatch>(cls, object);
 }
 

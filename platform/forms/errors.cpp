@@ -1,6 +1,9 @@
 #include "platform/forms/errors.h"
 
-#include "settings/hotsync_error.h"
+#include "settings/messages.h"
+#include "settings/roster.h"
+
+#include <QDir>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -57,12 +60,29 @@ void showError(QWidget* parent, const QString& text)
 
 QString messageOf(const std::exception& e)
 {
-    // What failed in the user's words first, then the library's own message.
-    const auto* failure = dynamic_cast<const zelvanta::settings::HotSyncError*>(&e);
-    const QString what = QString::fromStdString(e.what());
-    if (!failure || failure->summary().empty())
-        return what;
-    return QString::fromStdString(failure->summary()) + QStringLiteral("\n\n") + what;
+    const auto* failure = dynamic_cast<const HotSyncError*>(&e);
+    if (!failure)
+        return QString::fromStdString(e.what());
+    auto tr = [](const char* text) {
+        return QCoreApplication::translate(MessageContext, text).toStdString();
+    };
+    // What failed, then why, then the file and the library's own words, each on its own.
+    QString text = QString::fromStdString(tr(operationSentence(failure->operation())));
+    const bool own = failure->reason() == Reason::LibraryFailed && !failure->detail().empty();
+    if (!own)
+        text +=
+            QLatin1Char(' ') +
+            QString::fromStdString(fill(tr(reasonSentence(failure->reason())), failure->args()));
+    const auto* changed = dynamic_cast<const RosterChangedError*>(failure);
+    if (changed && changed->reloaded())
+        text += QStringLiteral("\n\n") + QString::fromStdString(tr(reloadedAdvice()));
+    if (!failure->path().empty())
+        text += QStringLiteral("\n\n") +
+                QDir::toNativeSeparators(QString::fromStdString(failure->path()));
+    if (!failure->detail().empty())
+        text += (failure->path().empty() ? QStringLiteral("\n\n") : QStringLiteral("\n")) +
+                QString::fromStdString(failure->detail());
+    return text;
 }
 
 bool guarded(QWidget* parent, const std::function<void()>& handler)

@@ -60,8 +60,8 @@ QString actionName(std::int32_t code)
 // Like the library's own errors: what failed, and on which file.
 [[noreturn]] void fail(const HotSyncStore& store, const QString& what)
 {
-    throw HotSyncError(
-        QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(store.path()), what).toStdString());
+    throw HotSyncError(Reason::LibraryFailed, {}, what.toStdString(),
+                       QDir::toNativeSeparators(store.path()).toStdString());
 }
 
 std::int32_t firstUser(const HotSyncStore& store, const Snapshot& s)
@@ -173,9 +173,8 @@ void sync(HotSyncStore& store)
         const QByteArray bytes = lines;
         if (!log.open(QIODevice::WriteOnly | QIODevice::Append) ||
             log.write(bytes) != bytes.size() || !log.flush() || ::fsync(log.handle()) != 0)
-            throw HotSyncError(QStringLiteral("%1: cannot write the HotSync log (%2)")
-                                   .arg(QDir::toNativeSeparators(log.fileName()), log.errorString())
-                                   .toStdString());
+            throw HotSyncError(Reason::LogUnwritable, {}, log.errorString().toStdString(),
+                               QDir::toNativeSeparators(log.fileName()).toStdString());
     });
     std::fwrite(lines.constData(), 1, std::size_t(lines.size()), stdout);
 }

@@ -28,8 +28,9 @@ public:
     {
         try {
             return call(dispId, kind, args);
-        } catch (const HotSyncError& e) {
-            throw HotSyncError(operationName(m_cls, dispId, kind) + " failed: " + e.what());
+        } catch (HotSyncError& e) {
+            e.setOperation(operationOf(m_cls, dispId, kind));
+            throw;
         }
     }
 
@@ -46,7 +47,7 @@ protected:
 
     [[noreturn]] void fail(const std::string& what) const
     {
-        throw HotSyncError(store().path().toStdString() + ": " + what);
+        throw HotSyncError(Reason::LibraryFailed, {}, what, store().path().toStdString());
     }
 
     std::int32_t intArg(const Args& args, std::size_t i) const
@@ -280,9 +281,8 @@ QString readHotSyncLog(const QString& path)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw HotSyncError(QStringLiteral("%1: cannot read the HotSync log (%2)")
-                               .arg(QDir::toNativeSeparators(path), file.errorString())
-                               .toStdString());
+        throw HotSyncError(Reason::LogUnreadable, {}, file.errorString().toStdString(),
+                           QDir::toNativeSeparators(path).toStdString());
     return QString::fromUtf8(file.readAll());
 }
 

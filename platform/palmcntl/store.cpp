@@ -274,8 +274,8 @@ Snapshot HotSyncStore::defaultDesktop()
 
 void HotSyncStore::fail(const QString& what) const
 {
-    throw HotSyncError(
-        QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), what).toStdString());
+    throw HotSyncError(Reason::LibraryFailed, {}, what.toStdString(),
+                       QDir::toNativeSeparators(m_path).toStdString());
 }
 
 void HotSyncStore::failSql(const sql::Error& e, bool writing) const
@@ -585,24 +585,24 @@ bool HotSyncStore::importIni()
     if (!info.exists())
         return false;
     auto failIni = [&](const QString& what) {
-        throw HotSyncError(
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(ini), what).toStdString());
+        throw HotSyncError(Reason::LibraryFailed, {}, what.toStdString(),
+                           QDir::toNativeSeparators(ini).toStdString());
     };
     if (!info.isFile())
         failIni(QStringLiteral("cannot read the HotSync configuration (not a file)"));
     // QSettings keeps one parsed copy of a file per process and tells only the first reader that
     // it did not parse; later readers get what it understood. So the verdict is kept here, for
     // as long as the file stays the same.
-    static QHash<QString, std::pair<QDateTime, std::string>> unparsable;
+    static QHash<QString, std::pair<QDateTime, HotSyncError>> unparsable;
     const QDateTime stamp = info.lastModified();
     const auto known = unparsable.constFind(ini);
     if (known != unparsable.cend() && known->first == stamp)
-        throw HotSyncError(known->second);
+        throw known->second;
     Snapshot content;
     try {
         content = parseIni(ini, failIni);
     } catch (const HotSyncError& e) {
-        unparsable.insert(ini, {stamp, e.what()});
+        unparsable.insert(ini, {stamp, e});
         throw;
     }
     create(content, {});

@@ -21,6 +21,195 @@
     </message>
 </context>
 <context>
+    <name>Failure</name>
+    <message>
+        <source>Zelvanta could not read the desktop users.</source>
+        <translation>Zelvanta konnte die Desktop-Benutzer nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Zelvanta could not select the desktop user.</source>
+        <translation>Zelvanta konnte den Desktop-Benutzer nicht auswählen.</translation>
+    </message>
+    <message>
+        <source>Zelvanta could not read the list of installed conduits.</source>
+        <translation>Zelvanta konnte die Liste der installierten Conduits nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Zelvanta could not read a conduit&apos;s name.</source>
+        <translation>Zelvanta konnte den Namen eines Conduits nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Zelvanta could not read a conduit&apos;s settings.</source>
+        <translation>Zelvanta konnte die Einstellungen eines Conduits nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Zelvanta could not save a conduit&apos;s permanent setting.</source>
+        <translation>Zelvanta konnte die dauerhafte Einstellung eines Conduits nicht speichern.</translation>
+    </message>
+    <message>
+        <source>Zelvanta could not save a conduit&apos;s setting for the next HotSync.</source>
+        <translation>Zelvanta konnte die Einstellung eines Conduits für den nächsten HotSync nicht speichern.</translation>
+    </message>
+    <message>
+        <source>Zelvanta could not show the HotSync log.</source>
+        <translation>Zelvanta konnte das HotSync-Protokoll nicht anzeigen.</translation>
+    </message>
+    <message>
+        <source>Zelvanta could not reach the HotSync software.</source>
+        <translation>Zelvanta konnte die HotSync-Software nicht erreichen.</translation>
+    </message>
+    <message>
+        <source>The HotSync control library reported an error.</source>
+        <translation>Die HotSync-Steuerbibliothek hat einen Fehler gemeldet.</translation>
+    </message>
+    <message>
+        <source>The HotSync control library gave an answer of the wrong kind.</source>
+        <translation>Die HotSync-Steuerbibliothek hat eine Antwort der falschen Art gegeben.</translation>
+    </message>
+    <message>
+        <source>The HotSync control library does not support this call.</source>
+        <translation>Die HotSync-Steuerbibliothek unterstützt diesen Aufruf nicht.</translation>
+    </message>
+    <message>
+        <source>There is no desktop user %1.</source>
+        <translation>Es gibt keinen Desktop-Benutzer %1.</translation>
+    </message>
+    <message>
+        <source>No desktop user is selected.</source>
+        <translation>Kein Desktop-Benutzer ist ausgewählt.</translation>
+    </message>
+    <message>
+        <source>No conduit &quot;%1&quot; is installed.</source>
+        <translation>Kein Conduit „%1“ ist installiert.</translation>
+    </message>
+    <message>
+        <source>No conduit is loaded.</source>
+        <translation>Kein Conduit ist geladen.</translation>
+    </message>
+    <message>
+        <source>The action %1 cannot be stored; it must be 0 to 3.</source>
+        <translation>Die Aktion %1 kann nicht gespeichert werden; sie muss zwischen 0 und 3 liegen.</translation>
+    </message>
+    <message>
+        <source>The HotSync control library is not installed on this computer.</source>
+        <translation>Die HotSync-Steuerbibliothek ist auf diesem Computer nicht installiert.</translation>
+    </message>
+    <message>
+        <source>The HotSync configuration cannot be read.</source>
+        <translation>Die HotSync-Konfiguration kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The HotSync configuration cannot be written.</source>
+        <translation>Die HotSync-Konfiguration kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The HotSync configuration cannot be written: it is read-only here.</source>
+        <translation>Die HotSync-Konfiguration kann nicht geschrieben werden: Sie ist hier schreibgeschützt.</translation>
+    </message>
+    <message>
+        <source>The HotSync configuration cannot be written: the disk is full.</source>
+        <translation>Die HotSync-Konfiguration kann nicht geschrieben werden: Der Datenträger ist voll.</translation>
+    </message>
+    <message>
+        <source>The HotSync configuration is busy: another program has kept it locked for more than %1 seconds. Try again in a moment.</source>
+        <translation>Die HotSync-Konfiguration ist belegt: Ein anderes Programm hält sie seit mehr als %1 Sekunden gesperrt. Versuchen Sie es gleich noch einmal.</translation>
+    </message>
+    <message>
+        <source>This file is not a HotSync configuration; it was left as it is.</source>
+        <translation>Diese Datei ist keine HotSync-Konfiguration; sie wurde nicht verändert.</translation>
+    </message>
+    <message>
+        <source>The HotSync configuration was written by a newer version; it was left as it is.</source>
+        <translation>Die HotSync-Konfiguration wurde von einer neueren Version geschrieben; sie wurde nicht verändert.</translation>
+    </message>
+    <message>
+        <source>The HotSync configuration is damaged.</source>
+        <translation>Die HotSync-Konfiguration ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>The HotSync configuration cannot be parsed; it was left as it is.</source>
+        <translation>Die HotSync-Konfiguration kann nicht eingelesen werden; sie wurde nicht verändert.</translation>
+    </message>
+    <message>
+        <source>The HotSync log cannot be read.</source>
+        <translation>Das HotSync-Protokoll kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The HotSync log cannot be written.</source>
+        <translation>Das HotSync-Protokoll kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The HotSync conduits changed while this window was open: &quot;%1&quot; (%2) is no longer installed.</source>
+        <translation>Die HotSync-Conduits haben sich geändert, während dieses Fenster offen war: „%1“ (%2) ist nicht mehr installiert.</translation>
+    </message>
+    <message>
+        <source>The HotSync conduits changed while this window was open: &quot;%1&quot; (%2) is no longer at place %3; &quot;%4&quot; is there now.</source>
+        <translation>Die HotSync-Conduits haben sich geändert, während dieses Fenster offen war: „%1“ (%2) steht nicht mehr an Stelle %3; dort steht jetzt „%4“.</translation>
+    </message>
+    <message>
+        <source>The conduit &quot;%1&quot; is already installed.</source>
+        <translation>Das Conduit „%1“ ist bereits installiert.</translation>
+    </message>
+    <message>
+        <source>The HotSync configuration lists no desktop user.</source>
+        <translation>Die HotSync-Konfiguration enthält keinen Desktop-Benutzer.</translation>
+    </message>
+    <message>
+        <source>Nothing was saved. The window now lists the conduits as they are, with your choices kept for those still installed: check them and press OK again.</source>
+        <translation>Es wurde nichts gespeichert. Das Fenster zeigt die Conduits jetzt so, wie sie sind, mit Ihrer Auswahl für die noch installierten: Prüfen Sie sie und drücken Sie erneut OK.</translation>
+    </message>
+</context>
+<context>
+    <name>HotSyncLog</name>
+    <message>
+        <source>HotSync Log</source>
+        <translation>HotSync-Protokoll</translation>
+    </message>
+    <message>
+        <source>The HotSync log is empty: no HotSync has been recorded yet.
+
+%1</source>
+        <translation>Das HotSync-Protokoll ist leer: Es wurde noch kein HotSync aufgezeichnet.
+
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>Startup</name>
+    <message>
+        <source>Choose what the next HotSync does with each conduit. Zelvanta lives in the notification area: its icon opens the quick window, the right button its menu.</source>
+        <translation>Legt fest, was der nächste HotSync mit jedem Conduit tut. Zelvanta lebt im Infobereich: Sein Symbol öffnet das Schnellfenster, die rechte Maustaste sein Menü.</translation>
+    </message>
+    <message>
+        <source>Displays this help.</source>
+        <translation>Zeigt diese Hilfe an.</translation>
+    </message>
+    <message>
+        <source>zelvanta: %1
+Try &apos;zelvanta --help&apos; for more information.</source>
+        <translation>zelvanta: %1
+Mehr dazu mit »zelvanta --help«.</translation>
+    </message>
+    <message>
+        <source>zelvanta: unexpected argument &apos;%1&apos;
+Try &apos;zelvanta --help&apos; for more information.</source>
+        <translation>zelvanta: unerwartetes Argument »%1«
+Mehr dazu mit »zelvanta --help«.</translation>
+    </message>
+    <message>
+        <source>zelvanta: no display could be opened (DISPLAY=%1, WAYLAND_DISPLAY=%2). Zelvanta needs a desktop session.</source>
+        <translation>zelvanta: Es konnte keine Anzeige geöffnet werden (DISPLAY=%1, WAYLAND_DISPLAY=%2). Zelvanta braucht eine Desktop-Sitzung.</translation>
+    </message>
+    <message>
+        <source>
+
+Zelvanta cannot start.</source>
+        <translation>
+
+Zelvanta kann nicht starten.</translation>
+    </message>
+</context>
+<context>
     <name>zelvanta::detail::FrmAbout</name>
     <message>
         <source>   Instructions:</source>
@@ -204,32 +393,6 @@ Alle Daten auf Ihrem %1 werden überschrieben!!</translation>
     </message>
 </context>
 <context>
-    <name>HotSyncLog</name>
-    <message>
-        <source>HotSync Log</source>
-        <translation>HotSync-Protokoll</translation>
-    </message>
-    <message>
-        <source>The HotSync log is empty: no HotSync has been recorded yet.
-
-%1</source>
-        <translation>Das HotSync-Protokoll ist leer: Es wurde noch kein HotSync aufgezeichnet.
-
-%1</translation>
-    </message>
-</context>
-<context>
-    <name>RowConduits</name>
-    <message>
-        <source>
-
-Nothing was saved. The window now lists the conduits as they are, with your choices kept for those still installed: check them and press OK again.</source>
-        <translation>
-
-Es wurde nichts gespeichert. Das Fenster zeigt die Conduits jetzt so, wie sie sind, mit Ihrer Auswahl für die noch installierten: Prüfen Sie sie und drücken Sie erneut OK.</translation>
-    </message>
-</context>
-<context>
     <name>zelvanta::quick::Simple</name>
     <message>
         <source>Zelvanta - Simple</source>
@@ -282,41 +445,6 @@ Es wurde nichts gespeichert. Das Fenster zeigt die Conduits jetzt so, wie sie si
     <message>
         <source>Start with the &amp;desktop</source>
         <translation>Mit dem &amp;Desktop starten</translation>
-    </message>
-</context>
-<context>
-    <name>Startup</name>
-    <message>
-        <source>Choose what the next HotSync does with each conduit. Zelvanta lives in the notification area: its icon opens the quick window, the right button its menu.</source>
-        <translation>Legt fest, was der nächste HotSync mit jedem Conduit tut. Zelvanta lebt im Infobereich: Sein Symbol öffnet das Schnellfenster, die rechte Maustaste sein Menü.</translation>
-    </message>
-    <message>
-        <source>Displays this help.</source>
-        <translation>Zeigt diese Hilfe an.</translation>
-    </message>
-    <message>
-        <source>zelvanta: %1
-Try &apos;zelvanta --help&apos; for more information.</source>
-        <translation>zelvanta: %1
-Mehr dazu mit »zelvanta --help«.</translation>
-    </message>
-    <message>
-        <source>zelvanta: unexpected argument &apos;%1&apos;
-Try &apos;zelvanta --help&apos; for more information.</source>
-        <translation>zelvanta: unerwartetes Argument »%1«
-Mehr dazu mit »zelvanta --help«.</translation>
-    </message>
-    <message>
-        <source>zelvanta: no display could be opened (DISPLAY=%1, WAYLAND_DISPLAY=%2). Zelvanta needs a desktop session.</source>
-        <translation>zelvanta: Es konnte keine Anzeige geöffnet werden (DISPLAY=%1, WAYLAND_DISPLAY=%2). Zelvanta braucht eine Desktop-Sitzung.</translation>
-    </message>
-    <message>
-        <source>
-
-Zelvanta cannot start.</source>
-        <translation>
-
-Zelvanta kann nicht starten.</translation>
     </message>
 </context>
 </TS>

@@ -1,7 +1,9 @@
 #include "detail/detail.h"
+#include "platform/forms/errors.h"
 #include "platform/forms/registry.h"
 #include "quick/simple.h"
 #include "quick/traydec.h"
+#include "settings/hotsync_error.h"
 #include "tests/support/recording_library.h"
 
 #include <QAbstractButton>
@@ -122,6 +124,41 @@ private Q_SLOTS:
         QCOMPARE(captions.front().second, QStringLiteral("Ein&fach"));
         QVERIFY2(clashes(captions).isEmpty(),
                  qPrintable(clashes(captions).join(QLatin1Char('\n'))));
+    }
+
+    // A failure reaches a German user in German: what failed, why, then the file and the
+    // library's own words as they are.
+    void failureMessages_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("busy write")
+            << int(Operation::WritePermanent) << int(Reason::Busy) << QStringList{"5"}
+            << "Zelvanta konnte die dauerhafte Einstellung eines Conduits nicht speichern. Die "
+               "HotSync-Konfiguration ist belegt: Ein anderes Programm hält sie seit mehr als 5 "
+               "Sekunden gesperrt. Versuchen Sie es gleich noch einmal.\n\n/c/hotsync.db\n"
+               "database is locked";
+        QTest::newRow("conduit gone")
+            << int(Operation::CreatorIdAt) << int(Reason::ConduitRemoved)
+            << QStringList{"Memo %2", "memo"}
+            << "Zelvanta konnte die Liste der installierten Conduits nicht lesen. Die "
+               "HotSync-Conduits haben sich geändert, während dieses Fenster offen war: „Memo "
+               "%2“ (memo) ist nicht mehr installiert.\n\n/c/hotsync.db\ndatabase is locked";
+    }
+    void failureMessages()
+    {
+        QFETCH(int, operation);
+        QFETCH(int, reason);
+        QFETCH(QStringList, args);
+        QFETCH(QString, expected);
+        std::vector<std::string> filled;
+        for (const QString& a : args)
+            filled.push_back(a.toStdString());
+        HotSyncError e(Reason(reason), filled, "database is locked", "/c/hotsync.db");
+        e.setOperation(Operation(operation));
+        QCOMPARE(forms::messageOf(e), expected);
     }
 };
 

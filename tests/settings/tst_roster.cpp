@@ -1,5 +1,6 @@
 // The roster load, display names and re-addressing of a row, against the call-recording double.
 #include "settings/hotsync.h"
+#include "settings/messages.h"
 #include "settings/roster.h"
 #include "tests/support/recording_library.h"
 
@@ -247,7 +248,7 @@ void TestRoster::rowConduitAddressedAgain()
         error = QString::fromStdString(e.what());
     } catch (const HotSyncError& e) {
         error = QString::fromStdString(e.what());
-        summary = QString::fromStdString(e.summary());
+        summary = QString::fromUtf8(operationSentence(e.operation()));
     }
 
     QCOMPARE(toQt(library.callTexts()), calls);

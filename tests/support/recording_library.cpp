@@ -33,7 +33,8 @@ public:
     {
         m_lib.calls.push_back({m_cls, dispId, kind, args});
         if (m_lib.failWhen && m_lib.failWhen(m_lib.calls.back()))
-            throw HotSyncError("scripted failure in " + m_lib.calls.back().text());
+            throw HotSyncError(Reason::LibraryFailed, {},
+                               "scripted failure in " + m_lib.calls.back().text());
         return answer(dispId, kind, args);
     }
 
@@ -41,7 +42,7 @@ private:
     std::int32_t intArg(const Args& args, std::size_t i) const
     {
         if (i >= args.size() || !std::holds_alternative<std::int32_t>(args[i].value))
-            throw HotSyncError("double: missing number argument");
+            throw HotSyncError(Reason::LibraryFailed, {}, "double: missing number argument");
         return std::get<std::int32_t>(args[i].value);
     }
 
@@ -51,7 +52,8 @@ private:
             if (packCreatorId(c.creator) == id)
                 return c;
         }
-        throw HotSyncError("double: unknown creator " + unpackCreatorId(id));
+        throw HotSyncError(Reason::LibraryFailed, {},
+                           "double: unknown creator " + unpackCreatorId(id));
     }
 
     Value answer(std::int32_t dispId, CallKind kind, Args& args)
@@ -63,7 +65,7 @@ private:
                 return std::int32_t(1);
             if (dispId == dispid::UserManagerUserId) {
                 if (intArg(args, 0) != 0)
-                    throw HotSyncError("double: no such user");
+                    throw HotSyncError(Reason::LibraryFailed, {}, "double: no such user");
                 return m_lib.userId;
             }
             break;
@@ -88,7 +90,8 @@ private:
             if (dispId == dispid::ConduitManagerCreatorId) {
                 const std::int32_t i = intArg(args, 0);
                 if (i < 0 || i >= n)
-                    throw HotSyncError("double: no conduit at index " + std::to_string(i));
+                    throw HotSyncError(Reason::LibraryFailed, {},
+                                       "double: no conduit at index " + std::to_string(i));
                 return packCreatorId(m_lib.conduits[std::size_t(i)].creator);
             }
             break;
@@ -109,7 +112,8 @@ private:
             }
             break;
         }
-        throw HotSyncError("double: unexpected call " + m_lib.calls.back().text());
+        throw HotSyncError(Reason::LibraryFailed, {},
+                           "double: unexpected call " + m_lib.calls.back().text());
     }
 
     LibraryClass m_cls;
@@ -121,7 +125,7 @@ private:
 
 std::string RecordedCall::text() const
 {
-    std::string s = operationName(cls, dispId, kind) + "(";
+    std::string s = callName(cls, dispId, kind) + "(";
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (i)
             s += ", ";
@@ -168,7 +172,7 @@ ScriptedConduit& RecordingLibrary::conduit(const std::string& creator)
         if (c.creator == creator)
             return c;
     }
-    throw HotSyncError("double: no scripted conduit " + creator);
+    throw HotSyncError(Reason::LibraryFailed, {}, "double: no scripted conduit " + creator);
 }
 
 std::vector<ScriptedConduit> numberedConduits(int n, std::int32_t permanent, std::int32_t next)
