@@ -102,7 +102,8 @@ stop_panel() {
 tray_plugin() {
   local w
   for w in $(xdotool search --classname '^wrapper-2.0$' 2>/dev/null); do
-    desk_viewable "$w" && [ "$(desk_info "$w" 'Override Redirect State')" = no ] || continue
+    desk_viewable "$w" || continue
+    [ "$(desk_info "$w" 'Override Redirect State')" = no ] || continue
     (($(desk_info "$w" Width) > 8 && $(desk_info "$w" 'Absolute upper-left Y') < 40)) || continue
     echo "$w"
     return 0
