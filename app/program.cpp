@@ -28,8 +28,9 @@ Program::Program(instance::SingleInstance& guard)
     : m_guard(guard), m_library(platform::openLibrary())
 {
     settings::Library& library = *m_library;
-    m_windows.add(window::Simple, forms::WindowGroup::Main,
-                  [&library](forms::Registry&) { return new quick::Simple(library); });
+    m_windows.add(window::Simple, forms::WindowGroup::Main, [this, &library](forms::Registry&) {
+        return new quick::Simple(library, m_shell);
+    });
     detail::registerDetailWindows(m_windows, library);
 
     // Listening at once: a later start asking meanwhile is answered, and this one shows anyway.

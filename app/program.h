@@ -1,11 +1,12 @@
-// The running program, composed once: the HotSync control library, the windows that use it and
-// the single-instance guard that brings them forward. Members are declared in the order they
-// are made, so they go in the reverse: windows first, then the library they call.
+// The running program, composed once: the HotSync control library, the notification area, the
+// windows, and the single-instance guard that brings them forward. Members are declared in the
+// order they are made, so they go in the reverse: windows first, then what they use.
 #pragma once
 
 #include "platform/forms/registry.h"
 #include "platform/instance/single_instance.h"
 #include "platform/session/termination.h"
+#include "quick/traydec.h"
 #include "settings/dispatch.h"
 
 #include <memory>
@@ -28,6 +29,8 @@ public:
 private:
     instance::SingleInstance& m_guard;
     std::unique_ptr<settings::Library> m_library;
+    // The notification area, followed for the whole run; the quick window's icon lives there.
+    quick::TrayDec::Shell m_shell;
     forms::Registry m_windows;
     session::TerminationRequests m_termination;
 };

@@ -62,9 +62,10 @@ void refresh(benchmark::State& state, Source source)
         library = std::make_unique<zelvanta::palmcntl::PalmCntlLibrary>(path);
     }
 
+    zelvanta::quick::TrayDec::Shell shell(0);
     auto windows = std::make_unique<forms::Registry>();
     windows->add(window::Simple, forms::WindowGroup::Main,
-                 [&library](forms::Registry&) { return new Simple(*library); });
+                 [&library, &shell](forms::Registry&) { return new Simple(*library, shell); });
     auto* simple = qobject_cast<Simple*>(windows->load(window::Simple));
     if (!simple || simple->conduitCount() != n) {
         state.SkipWithError("the quick window did not load with the expected rows");
@@ -101,14 +102,12 @@ void refresh(benchmark::State& state, Source source)
     windows.reset();
 }
 
-// The offscreen platform has no notification area and no window manager; say so once, not on
-// every load of the window.
+// The offscreen platform has no window manager; say so once, not on every load of the window.
 QtMessageHandler previousHandler = nullptr;
 
 void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtWarningMsg && (text.contains(QLatin1String("propagateSizeHints")) ||
-                                 text.contains(QLatin1String("systemTrayWindowChanged"))))
+    if (type == QtWarningMsg && text.contains(QLatin1String("propagateSizeHints")))
         return;
     previousHandler(type, context, text);
 }

@@ -30,11 +30,12 @@ void buildWindow(benchmark::State& state, const QString& name)
 {
     const int n = int(state.range(0));
     testing::RecordingLibrary library(testing::numberedConduits(n, 0));
+    quick::TrayDec::Shell shell(0); // offscreen: no notification area to wait for
     std::size_t heapPerRow = 0;
     for (auto _ : state) {
         auto windows = std::make_unique<forms::Registry>();
         windows->add(window::Simple, forms::WindowGroup::Main,
-                     [&library](forms::Registry&) { return new quick::Simple(library); });
+                     [&](forms::Registry&) { return new quick::Simple(library, shell); });
         detail::registerDetailWindows(*windows, library);
         const std::size_t before = heapInUse();
         QWidget* w = windows->show(name);
@@ -87,7 +88,6 @@ int main(int argc, char** argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication app(argc, argv);
     forms::installFontSubstitutes();
-    quick::TrayDec::setNotificationAreaWait(0);
     if (!initializeBenchmarks({argv, argv + argc}))
         return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -44,16 +44,11 @@ void applyAction(forms::TickBox* box, SyncAction action)
     }
 }
 
-bool hasNotificationArea()
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
-}
-
 } // namespace
 
-Simple::Simple(Library& library)
+Simple::Simple(Library& library, TrayDec::Shell& shell)
     : forms::RosterForm(window::Simple, {4425, 2025, 3105, 3270}, library),
-      HotSyncApi1(library.create(LibraryClass::HotSyncApi))
+      HotSyncApi1(library.create(LibraryClass::HotSyncApi)), m_shell(shell)
 {
     setWindowTitle(tr("Zelvanta - Simple"));
     setFont(forms::msSansSerif());
@@ -68,10 +63,9 @@ Simple::Simple(Library& library)
     btnClearAll->setDefault(false);
     btnOK->setDefault(true);
 
-    winId();
-    m_tray = TrayDec::makeRecord(std::uint32_t(internalWinId()),
-                                 TrayDec::iconHandle(QApplication::windowIcon()));
-    TrayDec::Shell_NotifyIcon(TrayDec::NIM_ADD, m_tray);
+    m_tray = TrayDec::makeRecord(m_shell.windowHandle(*this),
+                                 m_shell.iconHandle(QApplication::windowIcon()));
+    m_shell.Shell_NotifyIcon(TrayDec::NIM_ADD, m_tray);
 
     // Every activation shows what is stored now.
     connect(this, &forms::Form::activated, this, [this] { guarded([this] { refresh(); }); });
@@ -83,12 +77,13 @@ Simple::Simple(Library& library)
 
     hide();
     // Without a notification area, hiding would leave the program unreachable.
-    TrayDec::awaitNotificationArea(this, [this] { show(); });
+    m_shell.awaitNotificationArea(this, [this] { show(); });
 }
 
 Simple::~Simple()
 {
-    TrayDec::Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
+    m_shell.Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
+    m_shell.forgetWindow(m_tray.hWnd);
 }
 
 void Simple::storeDefaults()
@@ -370,7 +365,7 @@ void Simple::trayMessage(int code)
 
 void Simple::contextMenuEvent(QContextMenuEvent* e)
 {
-    if (hasNotificationArea()) {
+    if (m_shell.notificationAreaAvailable()) {
         forms::Form::contextMenuEvent(e);
         return;
     }
@@ -379,7 +374,7 @@ void Simple::contextMenuEvent(QContextMenuEvent* e)
 
 void Simple::removeTrayIcon()
 {
-    TrayDec::Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
+    m_shell.Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
 }
 
 void Simple::exitProgram()
@@ -391,14 +386,14 @@ void Simple::exitProgram()
 void Simple::escapePressed()
 {
     // Esc does what the close box does, short of ending the program.
-    if (hasNotificationArea())
+    if (m_shell.notificationAreaAvailable())
         hide();
 }
 
 void Simple::closeBoxRequested(QCloseEvent* e)
 {
     // The close box only hides, unless there is no notification area to come back from.
-    if (hasNotificationArea()) {
+    if (m_shell.notificationAreaAvailable()) {
         e->ignore();
         hide();
         return;

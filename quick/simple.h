@@ -22,7 +22,7 @@ class Simple : public forms::RosterForm, public TrayDec::TrayTarget
 public:
     // Runs the load: reads the roster (storing the default for conduits without a permanent
     // action), adds the tray icon and hides the window, or keeps it shown where no tray exists.
-    explicit Simple(settings::Library& library);
+    Simple(settings::Library& library, TrayDec::Shell& shell);
     ~Simple() override;
 
     // Shows what is stored, on every row the user has not changed since it was last shown.
@@ -87,6 +87,7 @@ private:
     QAction* numExit = nullptr;
     QAction* mnuStartup = nullptr; // start with the desktop session
 
+    TrayDec::Shell& m_shell;
     TrayDec::NOTIFYICONDATA m_tray;
 
     // Each row's state as the last load, refresh or OK left it: a row showing anything else

@@ -1,13 +1,6 @@
 #include "quick/traydec.h"
 
-#include "platform/tray/trayhost.h"
-
-#include <QApplication>
-#include <QHash>
-#include <QPointer>
 #include <QSystemTrayIcon>
-#include <QTimer>
-#include <QWidget>
 #include <QtEndian>
 
 #include <cstring>
@@ -21,53 +14,9 @@ namespace TrayDec
 namespace
 {
 
-QHash<std::uint32_t, QIcon>& icons()
-{
-    static QHash<std::uint32_t, QIcon> h;
-    return h;
-}
-
-QHash<quint64, QPointer<QSystemTrayIcon>>& shown()
-{
-    static QHash<quint64, QPointer<QSystemTrayIcon>> h;
-    return h;
-}
-
-// At session start the panel often comes up a little after the programs.
-constexpr int NotificationAreaWaitMs = 5000;
-
-int& waitMs()
-{
-    static int ms = NotificationAreaWaitMs;
-    return ms;
-}
-
 quint64 keyOf(const NOTIFYICONDATA& r)
 {
     return (quint64(r.hWnd) << 32) | r.uID;
-}
-
-TrayTarget* targetOf(std::uint32_t window)
-{
-    // The record names its window by handle, as the shell knows it.
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (std::uint32_t(w->internalWinId()) == window && w->internalWinId() != 0)
-            return dynamic_cast<TrayTarget*>(w);
-    }
-    return nullptr;
-}
-
-void deliver(std::uint32_t window, int code)
-{
-    if (TrayTarget* target = targetOf(window); target && code != 0)
-        target->trayMessage(code);
-}
-
-// The fact Qt's tray goes by, and like Qt, decided once per run.
-Host currentHost()
-{
-    static const Host host = tray::statusNotifierHostRegistered() ? Host::DBus : Host::XEmbed;
-    return host;
 }
 
 } // namespace
@@ -101,49 +50,6 @@ NOTIFYICONDATA makeRecord(std::uint32_t window, std::uint32_t icon)
     return r;
 }
 
-std::uint32_t iconHandle(const QIcon& icon)
-{
-    const auto handle = std::uint32_t(icons().size() + 1);
-    icons().insert(handle, icon);
-    return handle;
-}
-
-bool Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record)
-{
-    const quint64 key = keyOf(record);
-    if (message == NIM_ADD) {
-        if (shown().value(key))
-            return false;
-        auto* icon = new QSystemTrayIcon(icons().value(record.hIcon));
-        const Host host = currentHost();
-        if (record.uFlags & NIF_TIP)
-            icon->setToolTip(record.tip());
-        const std::uint32_t window = record.hWnd;
-        if (TrayTarget* target = targetOf(window); target && host == Host::DBus) {
-            // The host draws the menu from what the icon exports. Under XEmbed Qt would pop a
-            // context menu up itself as well, so there the window alone opens it, once.
-            icon->setContextMenu(target->trayMenu());
-        }
-        QObject::connect(icon, &QSystemTrayIcon::activated, icon,
-                         [window, host](QSystemTrayIcon::ActivationReason reason) {
-                             deliver(window, messageFor(reason, host));
-                         });
-        // Shown even where no notification area exists yet: one that appears later picks it up.
-        icon->show();
-        shown().insert(key, icon);
-        return true;
-    }
-    if (message == NIM_DELETE) {
-        QPointer<QSystemTrayIcon> icon = shown().take(key);
-        if (!icon)
-            return false;
-        icon->hide();
-        delete icon.data();
-        return true;
-    }
-    return false;
-}
-
 int messageFor(int activationReason, Host host)
 {
     // The tray reports gestures, not button messages.
@@ -155,7 +61,8 @@ int messageFor(int activationReason, Host host)
         // its menu rather than drawing the exported one.
         return WM_RBUTTONDOWN;
     case QSystemTrayIcon::Trigger:
-        // Plasma sends one activation per click, GNOME's extension one for a double-click.
+        // Plasma and XFCE send one activation per click, GNOME's extension one for a
+        // double-click.
         return host == Host::DBus ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
     case QSystemTrayIcon::MiddleClick:
     case QSystemTrayIcon::Unknown:
@@ -164,39 +71,109 @@ int messageFor(int activationReason, Host host)
     return 0;
 }
 
-void setNotificationAreaWait(int milliseconds)
+Shell::Shell(int notificationAreaWaitMs, QObject* parent)
+    : QObject(parent), m_waitMs(notificationAreaWaitMs)
 {
-    waitMs() = milliseconds;
+    m_noAreaTimer.setSingleShot(true);
+    connect(&m_noAreaTimer, &QTimer::timeout, this, &Shell::check);
+    connect(&m_areas, &tray::NotificationAreas::changed, this, &Shell::areasChanged);
+    m_hadStatusNotifierHost = m_areas.statusNotifierHost();
 }
 
-void awaitNotificationArea(QObject* context, const std::function<void()>& noArea)
+Shell::~Shell()
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    if (waitMs() <= 0) {
-        noArea();
-        return;
+    qDeleteAll(m_shown);
+}
+
+std::uint32_t Shell::iconHandle(const QIcon& icon)
+{
+    const auto handle = std::uint32_t(m_icons.size() + 1);
+    m_icons.insert(handle, icon);
+    return handle;
+}
+
+std::uint32_t Shell::windowHandle(TrayTarget& target)
+{
+    const std::uint32_t handle = ++m_lastWindow;
+    m_windows.insert(handle, &target);
+    return handle;
+}
+
+void Shell::forgetWindow(std::uint32_t window)
+{
+    m_windows.remove(window);
+}
+
+void Shell::deliver(std::uint32_t window, int code)
+{
+    if (TrayTarget* target = m_windows.value(window); target && code != 0)
+        target->trayMessage(code);
+}
+
+bool Shell::Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record)
+{
+    const quint64 key = keyOf(record);
+    if (message == NIM_ADD) {
+        if (m_shown.contains(key))
+            return false;
+        TrayTarget* target = m_windows.value(record.hWnd);
+        auto* icon = new tray::TrayIcon(m_areas, m_icons.value(record.hIcon),
+                                        (record.uFlags & NIF_TIP) ? record.tip() : QString(),
+                                        target ? target->trayMenu() : nullptr);
+        const std::uint32_t window = record.hWnd;
+        connect(icon, &tray::TrayIcon::activated, this, [this, window](int reason, Host host) {
+            deliver(window, messageFor(reason, host));
+        });
+        m_shown.insert(key, icon);
+        return true;
     }
-    constexpr int PollMs = 250;
-    auto* poll = new QTimer(context);
-    poll->setInterval(PollMs);
-    const int rounds = (waitMs() + PollMs - 1) / PollMs;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, noArea, rounds, n = 0]() mutable {
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            poll->deleteLater();
-            return;
-        }
-        if (++n < rounds)
-            return;
-        poll->deleteLater();
-        noArea();
-    });
-    poll->start();
+    if (message == NIM_DELETE) {
+        tray::TrayIcon* icon = m_shown.take(key);
+        delete icon;
+        return icon != nullptr;
+    }
+    return false;
 }
 
-QSystemTrayIcon* shellIcon(const NOTIFYICONDATA& record)
+bool Shell::notificationAreaAvailable()
 {
-    return shown().value(keyOf(record));
+    return m_areas.statusNotifierHost() || m_areas.xembedTray();
+}
+
+void Shell::awaitNotificationArea(QObject* context, std::function<void()> noArea)
+{
+    m_noAreaContext = context;
+    m_noArea = std::move(noArea);
+    if (!notificationAreaAvailable())
+        checkLater();
+}
+
+void Shell::areasChanged()
+{
+    // A StatusNotifier host that goes may leave an XEmbed tray behind, or nothing; a panel that
+    // restarts is back well within the wait.
+    const bool host = m_areas.statusNotifierHost();
+    if (std::exchange(m_hadStatusNotifierHost, host) && !host)
+        checkLater();
+}
+
+void Shell::checkLater()
+{
+    if (m_waitMs <= 0)
+        check();
+    else
+        m_noAreaTimer.start(m_waitMs);
+}
+
+void Shell::check()
+{
+    if (m_noArea && m_noAreaContext && !notificationAreaAvailable())
+        m_noArea();
+}
+
+tray::TrayIcon* Shell::shownIcon(const NOTIFYICONDATA& record) const
+{
+    return m_shown.value(keyOf(record));
 }
 
 } // namespace TrayDec

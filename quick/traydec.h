@@ -1,17 +1,22 @@
 // The tray record and the shell routine that adds and removes the notification-area icon.
 #pragma once
 
+#include "platform/tray/trayhost.h"
+#include "platform/tray/trayicon.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QIcon>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 
 class QMenu;
-class QObject;
-class QSystemTrayIcon;
 
 namespace zelvanta::quick
 {
@@ -54,10 +59,7 @@ struct NOTIFYICONDATA {
 // The designed record for a window and its icon: tip "Zelvanta menu", NUL, then spaces.
 NOTIFYICONDATA makeRecord(std::uint32_t window, std::uint32_t icon);
 
-// Icons are handed to the shell by handle.
-std::uint32_t iconHandle(const QIcon& icon);
-
-// Receives the icon's mouse messages; the window named by the record's handle implements it.
+// Receives the icon's mouse messages: the window a record names implements it.
 class TrayTarget
 {
 public:
@@ -67,31 +69,67 @@ public:
     virtual QMenu* trayMenu() const = 0;
 };
 
-// Which kind of notification area hosts the icon. Qt docks it by XEmbed unless a StatusNotifier
-// watcher is registered on the session bus when the icon is created; then the host draws it over
-// D-Bus, never reports a double-click and shows the menu itself.
-enum class Host { XEmbed, DBus };
+// Which kind of notification area holds the icon at the moment of a gesture.
+using Host = tray::Host;
 
 // The mouse message a tray gesture stands for under a host, or 0 for none. Over D-Bus the host's
 // activation (its left click) is the double-click of XEmbed; a middle click is nothing anywhere.
 int messageFor(int activationReason, Host host);
 
-// Adds (NIM_ADD) or removes (NIM_DELETE) the icon. A double-click and a right-button press on the
-// icon reach the record's window as WM_LBUTTONDBLCLK and WM_RBUTTONDOWN. Returns false when
-// there was nothing to do (adding twice, removing an icon that is gone).
-bool Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record);
+// How long a program that starts before its panel, or whose panel went away, waits for a
+// notification area before it shows its window instead.
+inline constexpr int NotificationAreaWaitMs = ZELVANTA_NOTIFICATION_AREA_WAIT_MS;
 
-// How long a program that starts before its panel waits for a notification area: 5 seconds
-// unless changed here (tests make it short).
-void setNotificationAreaWait(int milliseconds);
+// The notification area as the program's shell: the icons and windows records name by handle,
+// the icons it shows, and which kind of area the desktop offers, followed for the whole run.
+class Shell : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Shell(int notificationAreaWaitMs = NotificationAreaWaitMs, QObject* parent = nullptr);
+    ~Shell() override;
 
-// Calls `noArea` once no notification area has come up within the wait (at once when the wait is
-// 0); nothing when there is one. Ends with `context`. An area that comes up later still takes the
-// icon.
-void awaitNotificationArea(QObject* context, const std::function<void()>& noArea);
+    // Icons are handed to the shell by handle.
+    std::uint32_t iconHandle(const QIcon& icon);
+    // The handle a record names its window by; that window's tray messages go to `target` until
+    // forgetWindow().
+    std::uint32_t windowHandle(TrayTarget& target);
+    void forgetWindow(std::uint32_t window);
 
-// The icon that the shell shows for a record, for tests; null when there is none.
-QSystemTrayIcon* shellIcon(const NOTIFYICONDATA& record);
+    // Adds (NIM_ADD) or removes (NIM_DELETE) the icon. A double-click and a right-button press
+    // on the icon reach the record's window as WM_LBUTTONDBLCLK and WM_RBUTTONDOWN, whichever
+    // kind of notification area holds it. Returns false when there was nothing to do (adding
+    // twice, removing an icon that is gone).
+    bool Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record);
+
+    // A notification area is there to hold an icon now.
+    bool notificationAreaAvailable();
+
+    // Calls `noArea` once no notification area has come up within the wait: from now when there
+    // is none now (at once when the wait is 0), and again whenever the one that held the icon
+    // goes and none is there a wait later. Ends with `context`.
+    void awaitNotificationArea(QObject* context, std::function<void()> noArea);
+
+    // The icon the shell shows for a record, for tests; null when there is none.
+    tray::TrayIcon* shownIcon(const NOTIFYICONDATA& record) const;
+
+private:
+    void deliver(std::uint32_t window, int code);
+    void areasChanged();
+    void checkLater();
+    void check();
+
+    int m_waitMs;
+    tray::NotificationAreas m_areas;
+    QHash<std::uint32_t, QIcon> m_icons;
+    QHash<std::uint32_t, TrayTarget*> m_windows;
+    std::uint32_t m_lastWindow = 0;
+    QHash<quint64, tray::TrayIcon*> m_shown;
+    QPointer<QObject> m_noAreaContext;
+    std::function<void()> m_noArea;
+    QTimer m_noAreaTimer;
+    bool m_hadStatusNotifierHost = false;
+};
 
 } // namespace TrayDec
 

@@ -7,6 +7,7 @@ ZELVANTA_PACKAGES=(
   libbenchmark-dev libsqlite3-dev
   xvfb xauth trayer xdotool imagemagick x11-utils openbox
   dbus appstream desktop-file-utils libglib2.0-bin weston
+  xfce4-panel xfconf
   fonts-liberation2 fonts-dejavu-core
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   help2man dpkg-dev file lintian

@@ -1,12 +1,60 @@
-// Which notification area the desktop offers, asked as Qt's own tray asks it.
+// Which notification areas the desktop offers, followed for the whole run: panels start after
+// the programs of a session, restart, and GNOME's extension is switched on and off.
 #pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QDBusPendingCallWatcher;
 
 namespace zelvanta::tray
 {
 
-// True when a StatusNotifier watcher with a host is on the session bus (KDE Plasma, XFCE, LXQt,
-// GNOME with the AppIndicator extension): Qt then hands its tray icon to that host over D-Bus
-// instead of docking it by XEmbed.
-bool statusNotifierHostRegistered();
+// Where an icon is shown: nowhere, in an XEmbed tray (older panels, trayer; X11 only), or by a
+// StatusNotifier host over D-Bus (KDE Plasma, XFCE, LXQt, waybar, GNOME's AppIndicator
+// extension), which draws the menu itself and reports a click, never a double-click.
+enum class Host { None, XEmbed, DBus };
+
+class NotificationAreas : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NotificationAreas(QObject* parent = nullptr);
+
+    // A StatusNotifier watcher with a host is on the session bus.
+    bool statusNotifierHost() const { return m_host; }
+    // The watcher's unique bus name, empty without one: an item registers again with each new one.
+    QString watcher() const { return m_watcher; }
+    // An XEmbed tray on this X display.
+    bool xembedTray();
+    // Qt's own tray icon decides once per run, at its first use, between XEmbed and a D-Bus item
+    // of its own, and keeps that decision. True once it has decided for XEmbed; false where that
+    // cannot be had now (not X11, or a StatusNotifier host is there: asking Qt then would tie
+    // every later Qt tray icon to D-Bus). Until this is true, Qt's tray must not be touched.
+    bool qtTrayIsXEmbed();
+
+Q_SIGNALS:
+    // A StatusNotifier watcher or host came or went. (Qt reports no XEmbed tray that comes or
+    // goes; its own icon docks in each new one by itself.)
+    void changed();
+
+private Q_SLOTS:
+    void hostsChanged();
+
+private:
+    void watcherChanged(const QString& owner);
+    void askHost();
+    void hostAnswered(QDBusPendingCallWatcher* call);
+    bool hostRegisteredNow() const;
+
+    QString m_watcher;
+    bool m_host = false;
+    bool m_qtDecided = false;
+    // A watcher that has just come up may not answer, or have its host, yet: ask it again a few
+    // times before waiting for its signal.
+    QTimer m_askAgain;
+    int m_asksLeft = 0;
+};
 
 } // namespace zelvanta::tray

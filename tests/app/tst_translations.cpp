@@ -47,6 +47,7 @@ class TestTranslations : public QObject, WindowFixture
 
     RecordingLibrary lib;
     QTranslator german;
+    TrayDec::Shell shell{0};
 
     static QStringList clashes(const QList<QPair<QString, QString>>& captions)
     {
@@ -69,11 +70,10 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("Zelvanta"));
         QVERIFY(german.load(QStringLiteral(ZELVANTA_QM_DE)));
         QVERIFY(QCoreApplication::installTranslator(&german));
-        TrayDec::setNotificationAreaWait(0);
         lib.conduits = numberedConduits(3);
         startWindows();
         windows->add(window::Simple, WindowGroup::Main,
-                     [this](Registry&) { return new Simple(lib); });
+                     [this](Registry&) { return new Simple(lib, shell); });
         registerDetailWindows(*windows, lib);
     }
 

@@ -3,16 +3,18 @@
 # StatusNotifier host (a private session bus and a watcher of our own, as KDE, XFCE, LXQt and
 # GNOME's AppIndicator extension run), the same host in a Wayland session (weston, headless), a
 # panel that comes up after the program, and none at all.
-# Usage: dbus_tray.sh ZELVANTA SNI_HOST SCREENS_DIR
+# Usage: dbus_tray.sh ZELVANTA SNI_HOST SCREENS_DIR WAIT_MS
+# WAIT_MS: how long the program waits for a notification area, from the build.
 set -euo pipefail
 
-[ $# -eq 3 ] || {
-  echo "usage: $0 ZELVANTA SNI_HOST SCREENS_DIR" >&2
+[ $# -eq 4 ] || {
+  echo "usage: $0 ZELVANTA SNI_HOST SCREENS_DIR WAIT_MS" >&2
   exit 2
 }
 zelvanta=$1
 sni_host=$2
 screens=$3
+wait_ms=$4
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=desktop.sh
 . "$here/desktop.sh"
@@ -42,6 +44,19 @@ menu_items() {
 
 startup_entry=$XDG_CONFIG_HOME/autostart/zelvanta.desktop
 
+# start_watcher: our watcher, afresh; items that register are appended to $DESK_TMP/items.
+start_watcher() {
+  : >"$DESK_TMP/ready"
+  "$sni_host" watch "$DESK_TMP/ready" "$DESK_TMP/items" >>"$DESK_TMP/watcher.log" 2>&1 &
+  watcher=$!
+  DESK_PIDS+=("$watcher")
+  desk_wait 10 "the watcher to own org.kde.StatusNotifierWatcher" grep -q ready "$DESK_TMP/ready"
+}
+stop_watcher() {
+  kill "$watcher"
+  desk_wait_exit "$watcher" 10
+}
+
 desk_step "Virtual display, a private session bus and a StatusNotifier watcher"
 desk_start_display
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$DESK_TMP/bus" \
@@ -51,10 +66,7 @@ desk_wait 10 "the session bus to report its address" grep -q . "$DESK_TMP/bus"
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$DESK_TMP/bus")
 export DBUS_SESSION_BUS_ADDRESS
 : >"$DESK_TMP/items"
-"$sni_host" watch "$DESK_TMP/ready" "$DESK_TMP/items" >"$DESK_TMP/watcher.log" 2>&1 &
-watcher=$!
-DESK_PIDS+=("$watcher")
-desk_wait 10 "the watcher to own org.kde.StatusNotifierWatcher" grep -q ready "$DESK_TMP/ready"
+start_watcher
 
 desk_step "Start Zelvanta: its item registers with the watcher, no window shows"
 APP_LOG=$DESK_TMP/zelvanta.log
@@ -105,12 +117,30 @@ expect "the item to show the entry as on" [ "$(menu_items | tail -n1)" = "standa
 desk_wait 5 "the autostart entry to be removed" test ! -e "$startup_entry"
 expect "the item to show the entry as off" [ "$(menu_items | tail -n1)" = "standard:0:Start with the _desktop" ]
 
+desk_step "The watcher goes and no notification area is left: after the wait, the quick window"
+desk_focus "$simple"
+xdotool key Escape
+desk_wait_closed "Zelvanta - Simple"
+stop_watcher
+gone_ms=$(desk_now_ms)
+sleep 1
+expect "no \"Zelvanta - Simple\" within the wait" desk_hidden "Zelvanta - Simple"
+desk_wait $((wait_ms / 1000 + 5)) "the window \"Zelvanta - Simple\" to be shown" \
+  desk_catch_visible "Zelvanta - Simple"
+desk_note "shown $(($(desk_now_ms) - gone_ms)) ms after the watcher went"
+: >"$DESK_TMP/items"
+start_watcher
+desk_wait 10 "the Zelvanta item to register with the watcher that came back" \
+  grep -q . "$DESK_TMP/items"
+read -r service path <"$DESK_TMP/items"
+
 desk_step "\"Exit\" from the exported menu ends the program"
 "$sni_host" click "$service" "$path" "_Exit"
 desk_wait_exit "$APP_PID" 10
 expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 
-desk_step "Wayland, no X server in reach: the item registers, its menu is exported, Exit ends it"
+desk_step "Wayland, no X server in reach: the watcher comes up 3 s after Zelvanta"
+stop_watcher
 weston --backend=headless-backend.so --socket=zelvanta-wayland --idle-time=0 \
   >"$DESK_TMP/weston.log" 2>&1 &
 DESK_PIDS+=($!)
@@ -120,15 +150,29 @@ env -u DISPLAY WAYLAND_DISPLAY=zelvanta-wayland QT_QPA_PLATFORM=wayland \
   "$zelvanta" >>"$DESK_TMP/wayland.log" 2>&1 &
 APP_PID=$!
 DESK_PIDS+=("$APP_PID")
-desk_wait 20 "the Zelvanta item to register with the watcher" grep -q . "$DESK_TMP/items"
+sleep 3
+start_watcher
+came=$(desk_now_ms)
+desk_wait 10 "the Zelvanta item to register with the watcher that came late" grep -q . "$DESK_TMP/items"
+desk_note "item registered $(($(desk_now_ms) - came)) ms after the watcher came"
 read -r service path <"$DESK_TMP/items"
 expect "the same exported menu" [ "$(menu_items)" = "$want" ]
 "$sni_host" activate "$service" "$path"
+
+desk_step "Wayland: the watcher restarts, the item registers with the new one"
+stop_watcher
+: >"$DESK_TMP/items"
+start_watcher
+desk_wait 10 "the Zelvanta item to register with the new watcher" grep -q . "$DESK_TMP/items"
+read -r service path <"$DESK_TMP/items"
 "$sni_host" click "$service" "$path" "_Exit"
 desk_wait_exit "$APP_PID" 10
 expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
-kill "$watcher"
-wait "$watcher" 2>/dev/null || true
+if grep -q . "$DESK_TMP/wayland.log"; then
+  sed 's/^/   /' "$DESK_TMP/wayland.log"
+  desk_fail "expected nothing on Zelvanta's stderr under Wayland"
+fi
+stop_watcher
 
 desk_step "No notification area at start; trayer comes up a second later and takes the icon"
 start_ms=$(desk_now_ms)
@@ -142,7 +186,7 @@ trayer_pid=${DESK_PIDS[-1]}
 desk_wait 10 "the Zelvanta icon docked in trayer's panel" desk_icon_ready
 APP_ICON=$(desk_docked | head -n1)
 # Past the wait: the window must stay hidden, the icon is there.
-while (($(desk_now_ms) - start_ms < 6500)); do sleep 0.2; done
+while (($(desk_now_ms) - start_ms < wait_ms + 1500)); do sleep 0.2; done
 expect "no \"Zelvanta - Simple\" once the icon docked" desk_hidden "Zelvanta - Simple"
 desk_exit_through_menu
 expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]

@@ -37,10 +37,13 @@ class TestSimple : public QObject, WindowFixture
 private:
     RecordingLibrary lib;
 
+    // Offscreen there is never a notification area: no wait for one, unless a test asks.
+    std::unique_ptr<TrayDec::Shell> shell;
+
     Simple* load()
     {
         windows->add(window::Simple, WindowGroup::Main,
-                     [this](Registry&) { return new Simple(lib); });
+                     [this](Registry&) { return new Simple(lib, *shell); });
         return qobject_cast<Simple*>(windows->load(window::Simple));
     }
     forms::TickBox* check(Simple* s, int i)
@@ -77,17 +80,20 @@ private Q_SLOTS:
         pixmap.fill(Qt::darkCyan);
         QApplication::setWindowIcon(QIcon(pixmap));
         forms::installFontSubstitutes();
-        // Offscreen there is never a notification area: no wait for one, unless a test asks.
-        TrayDec::setNotificationAreaWait(0);
     }
 
     void init()
     {
         lib = RecordingLibrary();
         startWindows();
+        shell = std::make_unique<TrayDec::Shell>(0);
     }
 
-    void cleanup() { stopWindows(); }
+    void cleanup()
+    {
+        stopWindows();
+        shell.reset();
+    }
 
     // One conduit's stored actions at load: the tick it shows and what the load writes.
     void loadShowsStoredActions_data()
@@ -124,7 +130,7 @@ private Q_SLOTS:
         Simple* s = load();
         QCOMPARE(check(s, 0)->state(), shown);
         QCOMPARE(lib.writeTexts(), writes);
-        QVERIFY(!s->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
+        QVERIFY(!s->isVisible() || !shell->notificationAreaAvailable());
     }
 
     void loadNamesRowsAndCallsInOrder()
@@ -366,27 +372,34 @@ private Q_SLOTS:
 
     void trayRecordAndIcon()
     {
+        lib.conduits = numberedConduits(1);
         Simple* s = load();
         const TrayDec::NOTIFYICONDATA& r = s->trayRecord();
         const QByteArray bytes = r.toBytes();
         QCOMPARE(bytes.size(), 88);
         QCOMPARE(bytes.left(4), QByteArray("\x58\0\0\0", 4));
+        QVERIFY(r.hWnd != 0);
         QCOMPARE(bytes.mid(8, 12), QByteArray("\x01\0\0\0\x07\0\0\0\0\x02\0\0", 12));
         QCOMPARE(bytes.mid(24, 14), QByteArray("Zelvanta menu\0", 14));
         QCOMPARE(bytes.mid(38), QByteArray(50, ' '));
-        QCOMPARE(r.hWnd, std::uint32_t(s->internalWinId()));
 
-        QSystemTrayIcon* icon = TrayDec::shellIcon(r);
+        tray::TrayIcon* icon = shell->shownIcon(r);
         QVERIFY(icon);
         QCOMPARE(icon->toolTip(), QStringLiteral("Zelvanta menu"));
-        // What the tray reports reaches the window as its codes.
-        Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
-        QVERIFY(!s->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
-        Q_EMIT icon->activated(QSystemTrayIcon::Context);
+        // What the tray reports reaches the window the record names, as its codes.
+        s->hide();
+        Q_EMIT icon->activated(QSystemTrayIcon::Trigger, TrayDec::Host::XEmbed);
+        QVERIFY(!s->isVisible());
+        Q_EMIT icon->activated(QSystemTrayIcon::Context, TrayDec::Host::XEmbed);
         QVERIFY(s->trayMenu()->isVisible());
         s->trayMenu()->hide();
-        Q_EMIT icon->activated(QSystemTrayIcon::DoubleClick);
+        Q_EMIT icon->activated(QSystemTrayIcon::DoubleClick, TrayDec::Host::XEmbed);
         QVERIFY(s->isVisible());
+        s->hide();
+        lib.clearCalls();
+        Q_EMIT icon->activated(QSystemTrayIcon::Trigger, TrayDec::Host::DBus);
+        QVERIFY(s->isVisible());
+        QVERIFY(!lib.calls.empty()); // refreshed before it showed
 
         QStringList items;
         for (QAction* a : s->trayMenu()->actions())
@@ -430,7 +443,7 @@ private Q_SLOTS:
     // With no notification area the menu opens on the quick window itself.
     void contextMenuWithoutNotificationArea()
     {
-        if (QSystemTrayIcon::isSystemTrayAvailable())
+        if (shell->notificationAreaAvailable())
             QSKIP("a notification area exists here");
         Simple* s = load();
         QVERIFY(s->isVisible());
@@ -449,13 +462,12 @@ private Q_SLOTS:
     // The window waits for a notification area before it shows itself instead.
     void waitsForNotificationArea()
     {
-        if (QSystemTrayIcon::isSystemTrayAvailable())
+        if (shell->notificationAreaAvailable())
             QSKIP("a notification area exists here");
-        TrayDec::setNotificationAreaWait(400);
+        shell = std::make_unique<TrayDec::Shell>(400);
         Simple* s = load();
-        TrayDec::setNotificationAreaWait(0);
         QVERIFY(!s->isVisible());
-        QVERIFY(TrayDec::shellIcon(s->trayRecord()));
+        QVERIFY(shell->shownIcon(s->trayRecord()));
         QTRY_VERIFY_WITH_TIMEOUT(s->isVisible(), 5000);
     }
 
@@ -540,7 +552,7 @@ private Q_SLOTS:
         QCloseEvent box;
         QSpontaneKeyEvent::setSpontaneous(&box);
         QApplication::sendEvent(s, &box);
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (shell->notificationAreaAvailable()) {
             QVERIFY(!box.isAccepted());
             QVERIFY(!s->isVisible());
             QVERIFY(windows->isLoaded(window::Simple));
@@ -552,9 +564,9 @@ private Q_SLOTS:
         }
 
         const TrayDec::NOTIFYICONDATA record = s->trayRecord();
-        QVERIFY(TrayDec::shellIcon(record));
+        QVERIFY(shell->shownIcon(record));
         s->trayMenu()->findChild<QAction*>(QStringLiteral("numExit"))->trigger();
-        QVERIFY(!TrayDec::shellIcon(record));
+        QVERIFY(!shell->shownIcon(record));
         QCOMPARE(windows->loaded(), QStringList());
     }
 
@@ -604,7 +616,7 @@ private Q_SLOTS:
         lib.conduits = numberedConduits(2);
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "ReadPermanent(&c001)"; };
         windows->add(window::Simple, WindowGroup::Main,
-                     [this](Registry&) { return new Simple(lib); });
+                     [this](Registry&) { return new Simple(lib, *shell); });
         QVERIFY_THROWS_EXCEPTION(HotSyncError, windows->load(window::Simple));
         QVERIFY(!windows->isLoaded(window::Simple));
     }
@@ -694,7 +706,7 @@ private Q_SLOTS:
         QFETCH(bool, writes);
         QFETCH(bool, shown);
         QFETCH(QString, opened);
-        if (!QSystemTrayIcon::isSystemTrayAvailable() && key == Qt::Key_Escape)
+        if (!shell->notificationAreaAvailable() && key == Qt::Key_Escape)
             QSKIP("without a notification area Esc keeps the window");
         lib.conduits = numberedConduits(2);
         registerDetailStandIns();

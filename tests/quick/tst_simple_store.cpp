@@ -21,6 +21,8 @@ class TestSimpleStore : public QObject, WindowFixture
 
     QTemporaryDir m_home;
     std::unique_ptr<palmcntl::PalmCntlLibrary> m_library;
+    // Offscreen there is never a notification area: no wait for one.
+    TrayDec::Shell m_shell{0};
 
     // Runs hotsyncctl on the test's configuration; its standard output.
     QString hotsyncctl(const QStringList& args)
@@ -49,8 +51,9 @@ class TestSimpleStore : public QObject, WindowFixture
         m_library = std::make_unique<palmcntl::PalmCntlLibrary>(
             m_home.path() + QStringLiteral("/hotsync/hotsync.db"));
         settings::Library& library = *m_library;
-        windows->add(window::Simple, forms::WindowGroup::Main,
-                     [&library](forms::Registry&) { return new Simple(library); });
+        windows->add(window::Simple, forms::WindowGroup::Main, [this, &library](forms::Registry&) {
+            return new Simple(library, m_shell);
+        });
         return qobject_cast<Simple*>(windows->load(window::Simple));
     }
     forms::TickBox* check(Simple* s, int i)
@@ -62,8 +65,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        // Offscreen there is never a notification area: no wait for one.
-        TrayDec::setNotificationAreaWait(0);
     }
     void init() { startWindows(); }
     void cleanup()

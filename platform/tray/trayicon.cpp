@@ -1,0 +1,70 @@
+#include "platform/tray/trayicon.h"
+
+#include "platform/tray/statusnotifieritem.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace zelvanta::tray
+{
+
+TrayIcon::TrayIcon(NotificationAreas& areas, const QIcon& icon, const QString& tip, QMenu* menu,
+                   QObject* parent)
+    : QObject(parent), m_areas(areas), m_icon(icon), m_tip(tip), m_menu(menu)
+{
+    connect(&areas, &NotificationAreas::changed, this, &TrayIcon::follow);
+    follow();
+}
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::follow()
+{
+    if (m_areas.statusNotifierHost() && !m_item) {
+        m_item = std::make_unique<StatusNotifierItem>(m_icon, m_tip, m_menu);
+        connect(m_item.get(), &StatusNotifierItem::activated, this,
+                [this] { Q_EMIT activated(QSystemTrayIcon::Trigger, Host::DBus); });
+        connect(m_item.get(), &StatusNotifierItem::secondaryActivated, this,
+                [this] { Q_EMIT activated(QSystemTrayIcon::MiddleClick, Host::DBus); });
+        connect(m_item.get(), &StatusNotifierItem::contextMenuRequested, this,
+                [this] { Q_EMIT activated(QSystemTrayIcon::Context, Host::DBus); });
+    }
+    if (m_areas.statusNotifierHost() && m_item->isOnBus()) {
+        m_item->registerWith(m_areas.watcher());
+        // One icon: out of the XEmbed tray, which the same panel often offers as well.
+        if (m_xembed)
+            m_xembed->hide();
+        return;
+    }
+    if (m_item)
+        m_item->registerWith(m_areas.watcher()); // a watcher without a host: ready for one
+    if (!m_areas.qtTrayIsXEmbed())
+        return; // not X11: only a StatusNotifier host can show the icon
+    if (!m_xembed) {
+        m_xembed = std::make_unique<QSystemTrayIcon>(m_icon);
+        m_xembed->setToolTip(m_tip);
+        // No context menu for Qt: it would pop one up by itself besides the owner's.
+        connect(m_xembed.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    Q_EMIT activated(reason, Host::XEmbed);
+                });
+    }
+    // Shown even without a tray: one that comes up later docks it.
+    m_xembed->show();
+}
+
+Host TrayIcon::host()
+{
+    if (m_areas.statusNotifierHost() && m_item && m_item->isOnBus())
+        return Host::DBus;
+    if (m_xembed && m_xembed->isVisible() && m_areas.xembedTray())
+        return Host::XEmbed;
+    return Host::None;
+}
+
+StatusNotifierItem* TrayIcon::statusNotifierItem() const
+{
+    return m_item && m_item->isOnBus() ? m_item.get() : nullptr;
+}
+
+} // namespace zelvanta::tray

@@ -1,0 +1,53 @@
+// One icon in whichever notification area the desktop offers at the moment: moved to a
+// StatusNotifier host whenever one comes up, back to the XEmbed tray (X11) when it goes.
+#pragma once
+
+#include "platform/tray/trayhost.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace zelvanta::tray
+{
+
+class StatusNotifierItem;
+
+class TrayIcon : public QObject
+{
+    Q_OBJECT
+public:
+    // `menu` is exported to a StatusNotifier host, which draws it; an XEmbed tray gets none: its
+    // right-button press comes as a gesture, and the owner pops the menu up itself.
+    TrayIcon(NotificationAreas& areas, const QIcon& icon, const QString& tip, QMenu* menu,
+             QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Where the icon is now.
+    Host host();
+    QString toolTip() const { return m_tip; }
+    // The StatusNotifier item while it is on the session bus, for tests; null otherwise.
+    StatusNotifierItem* statusNotifierItem() const;
+
+Q_SIGNALS:
+    // A gesture on the icon, as a QSystemTrayIcon::ActivationReason, and where it was made.
+    void activated(int reason, zelvanta::tray::Host where);
+
+private:
+    void follow();
+
+    NotificationAreas& m_areas;
+    QIcon m_icon;
+    QString m_tip;
+    QPointer<QMenu> m_menu;
+    std::unique_ptr<StatusNotifierItem> m_item;
+    std::unique_ptr<QSystemTrayIcon> m_xembed;
+};
+
+} // namespace zelvanta::tray
