@@ -189,6 +189,10 @@
 
 %1</translation>
     </message>
+    <message>
+        <source>Only the last %1 of the HotSync log (%2) are shown here; the whole log is in %3.</source>
+        <translation>Hier sind nur die letzten %1 des HotSync-Protokolls (%2) zu sehen; das ganze Protokoll steht in %3.</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
