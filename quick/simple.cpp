@@ -63,8 +63,7 @@ Simple::Simple(Library& library)
     m_loading = true;
     loadRows();
     m_loading = false;
-    if (m_defaults)
-        std::exchange(m_defaults, nullptr)->commit();
+    storeDefaults();
     rememberShown();
     btnClearAll->setDefault(false);
     btnOK->setDefault(true);
@@ -90,6 +89,22 @@ Simple::Simple(Library& library)
 Simple::~Simple()
 {
     TrayDec::Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
+}
+
+void Simple::storeDefaults()
+{
+    try {
+        if (m_defaults && !m_defaultsFailed)
+            std::exchange(m_defaults, nullptr)->commit();
+    } catch (const HotSyncError&) {
+        m_defaultsFailed = std::current_exception();
+    }
+    if (!m_defaultsFailed)
+        return;
+    // Said once the registry has the window, from the event loop.
+    QTimer::singleShot(0, this, [this] {
+        guarded([this] { std::rethrow_exception(std::exchange(m_defaultsFailed, nullptr)); });
+    });
 }
 
 void Simple::buildControls()
@@ -190,13 +205,20 @@ void Simple::presentRow(const ConduitRow& row)
         // A conduit without a standing setting starts out with the default, and says so; an
         // action pending for the next HotSync stays, and is what the box shows.
         applyAction(box, DefaultAction);
-        if (m_loading) {
-            if (!m_defaults && lib().library)
-                m_defaults = lib().library->beginWrites();
-            std::int32_t creatorId = row.creatorId;
-            WritePermanent(*lib().userData, creatorId, DefaultAction);
-            if (row.nextSyncAction == SyncAction::NotSet)
-                WriteNextSync(*lib().userData, creatorId, DefaultAction);
+        if (m_loading && !m_defaultsFailed) {
+            // A configuration that cannot be written is still shown: the defaults are told
+            // to be missing once the window is up, and none of them is half stored.
+            try {
+                if (!m_defaults && lib().library)
+                    m_defaults = lib().library->beginWrites();
+                std::int32_t creatorId = row.creatorId;
+                WritePermanent(*lib().userData, creatorId, DefaultAction);
+                if (row.nextSyncAction == SyncAction::NotSet)
+                    WriteNextSync(*lib().userData, creatorId, DefaultAction);
+            } catch (const HotSyncError&) {
+                m_defaults.reset();
+                m_defaultsFailed = std::current_exception();
+            }
         }
     } else {
         applyAction(box, row.permanentAction);

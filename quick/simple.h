@@ -7,6 +7,7 @@
 
 #include <QMenu>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,8 @@ private:
     void labelClicked(int row);
     void fillAll(forms::CheckState s);
     void removeTrayIcon();
+    // Commits the defaults the load wrote; a failure is told, and the program goes on.
+    void storeDefaults();
     // Remembers the rows as they are now as what the store said.
     void rememberShown();
 
@@ -91,6 +94,7 @@ private:
     std::vector<forms::CheckState> m_shown;
     // The start-up load's writes of the default, made as one.
     std::unique_ptr<settings::WriteScope> m_defaults;
+    std::exception_ptr m_defaultsFailed;
     bool m_loading = false;
     bool m_unloading = false;
 };

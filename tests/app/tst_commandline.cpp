@@ -26,8 +26,9 @@ private Q_SLOTS:
                                 << "" << en;
         QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: "
                             << "" << en;
-        QTest::newRow("--version") << QStringList{"--version"} << 0 << "Zelvanta 1.96.0\n"
-                                   << "" << en;
+        QTest::newRow("--version")
+            << QStringList{"--version"} << 0 << "Zelvanta " ZELVANTA_VERSION "\n"
+            << "" << en;
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
                                         << "Unknown option 'frobnicate'" << en;
         QTest::newRow("stray argument") << QStringList{"memo"} << 2 << ""

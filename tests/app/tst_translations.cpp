@@ -83,14 +83,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("title");
-        QTest::newRow("quick window") << "Simple"
-                                      << "Zelvanta - Einfach";
-        QTest::newRow("Advanced") << "FrmAdv"
-                                  << "Zelvanta - Erweitert";
-        QTest::newRow("Information") << "FrmInfo"
-                                     << "Informationen";
-        QTest::newRow("About") << "FrmAbout"
-                               << "Über Zelvanta";
+        QTest::newRow("quick window") << window::Simple << "Zelvanta - Einfach";
+        QTest::newRow("Advanced") << window::FrmAdv << "Zelvanta - Erweitert";
+        QTest::newRow("Information") << window::FrmInfo << "Informationen";
+        QTest::newRow("About") << window::FrmAbout << "Über Zelvanta";
     }
     void eachWindow()
     {

@@ -82,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("About Zelvanta"));
         QCOMPARE(text("lblTitle"), QStringLiteral("Zelvanta"));
-        QCOMPARE(text("lblVersion"), QStringLiteral("Version 1.96.0"));
+        QCOMPARE(text("lblVersion"), QStringLiteral("Version ") + Version);
         QCOMPARE(text("lblDescription"),
                  QStringLiteral("   Instructions:\r\n"
                                 "   1. Check the conduits you want to synchronize.\r\n"
@@ -102,7 +102,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("this program") << ZELVANTA_VERSION << "Version 1.96.0";
+        QTest::newRow("this program") << ZELVANTA_VERSION << QStringLiteral("Version ") + Version;
         QTest::newRow("leading zeros dropped") << "2.05.007"
                                                << "Version 2.5.7";
         QTest::newRow("major only") << "3"
@@ -302,7 +302,7 @@ private Q_SLOTS:
         FrmAbout* w = open();
         QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
         QCOMPARE(open(), w);
-        QCOMPARE(text("lblVersion"), QStringLiteral("Version 1.96.0"));
+        QCOMPARE(text("lblVersion"), QStringLiteral("Version ") + Version);
     }
 };
 

@@ -412,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains(QStringLiteral("scripted failure")));
         flushUnloads();
-        QCOMPARE(windows->loaded(), (QStringList{"FrmAdv", "FrmInfo"}));
+        QCOMPARE(windows->loaded(), (QStringList{window::FrmAdv, window::FrmInfo}));
         QVERIFY(adv()->isVisible());
         for (int row = 0; row < 3; ++row)
             QCOMPARE(combo(row)->currentIndex(), 2);
@@ -426,9 +426,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("loadedAfter");
 
         QTest::newRow("Cancel") << "BtnCancel" << QStringList{};
-        QTest::newRow("Simple") << "BtnSimple" << QStringList{"FrmAbout", "FrmInfo", "Simple"};
-        QTest::newRow("close box") << "close box" << QStringList{"FrmAbout", "FrmInfo"};
-        QTest::newRow("closed by the program") << "close" << QStringList{"FrmAbout", "FrmInfo"};
+        QTest::newRow("Simple") << "BtnSimple"
+                                << QStringList{window::FrmAbout, window::FrmInfo, window::Simple};
+        QTest::newRow("close box") << "close box" << QStringList{window::FrmAbout, window::FrmInfo};
+        QTest::newRow("closed by the program")
+            << "close" << QStringList{window::FrmAbout, window::FrmInfo};
     }
 
     void leavingWithoutOk()

@@ -295,7 +295,7 @@ private Q_SLOTS:
             QTest::mouseClick(control<QPushButton>(QStringLiteral("btnOK")), Qt::LeftButton);
         }
         QVERIFY(!w->isVisible());
-        QCOMPARE(windows->loaded(), QStringList{"FrmAbout"});
+        QCOMPARE(windows->loaded(), QStringList{window::FrmAbout});
         QVERIFY(lib.writeTexts().empty());
 
         // The next opening reads the settings again.

@@ -61,7 +61,7 @@ private:
     }
     template <class T = forms::Button> T* child(Simple* s, const char* name)
     {
-        return s->findChild<T*>(QLatin1String(name));
+        return s->findChild<T*>(name);
     }
     // A stand-in window for each detail window, so that roads can be followed by name.
     void registerDetailStandIns()
@@ -513,7 +513,7 @@ private Q_SLOTS:
         Simple* s = load();
         s->show();
         auto trigger = [s](const char* name) {
-            s->trayMenu()->findChild<QAction*>(QLatin1String(name))->trigger();
+            s->trayMenu()->findChild<QAction*>(name)->trigger();
         };
         trigger("mnuAdv");
         QVERIFY(windows->isLoaded(window::FrmAdv));
@@ -577,6 +577,26 @@ private Q_SLOTS:
         lib.failWhen = nullptr;
         Q_EMIT s->activated();
         QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
+    }
+
+    // Defaults that cannot be stored (a read-only configuration) do not keep the window from
+    // showing what is stored: none of them is kept, and the user is told once.
+    void loadShowsRowsWhenDefaultsCannotBeStored()
+    {
+        lib.conduits = numberedConduits(3, -1);
+        lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&c001, 0)"; };
+        Simple* s = load();
+        QVERIFY(s);
+        QCOMPARE(s->conduitCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(check(s, i)->state(), CheckState::Checked);
+        // The first that fails is the last tried.
+        QCOMPARE(lib.writeTexts(), texts({"WritePermanent(&c000, 0)", "WriteNextSync(&c000, 0)",
+                                          "WritePermanent(&c001, 0)", "WriteNextSync(&c001, 0)"}));
+        QCOMPARE(lib.scopes.size(), std::size_t(2));
+        QVERIFY(lib.scopes.back().starts_with("dropped"));
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages.front().contains("scripted failure"), qPrintable(messages.front()));
     }
 
     void loadFailureLeavesNothingLoaded()
@@ -657,11 +677,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("opened"); // a detail window it loads, if any
         QTest::newRow("Enter on Advanced")
-            << "btnAdv" << int(Qt::Key_Return) << false << false << "FrmAdv";
+            << "btnAdv" << int(Qt::Key_Return) << false << false << window::FrmAdv;
         QTest::newRow("Enter on Clear all")
             << "btnClearAll" << int(Qt::Key_Return) << false << true << "";
         QTest::newRow("Enter on About")
-            << "btnAbout" << int(Qt::Key_Return) << false << true << "FrmAbout";
+            << "btnAbout" << int(Qt::Key_Return) << false << true << window::FrmAbout;
         QTest::newRow("Enter on a tick box")
             << "Check1_1" << int(Qt::Key_Return) << true << false << "";
         QTest::newRow("Enter on OK") << "btnOK" << int(Qt::Key_Enter) << true << false << "";
@@ -688,8 +708,8 @@ private Q_SLOTS:
         QCOMPARE(!lib.writeTexts().empty(), writes);
         QCOMPARE(s->isVisible(), shown);
         QCOMPARE(windows->isLoaded(window::Simple), true);
-        for (const char* name : {"FrmAdv", "FrmInfo", "FrmAbout"})
-            QCOMPARE(windows->isLoaded(QLatin1String(name)), opened == QLatin1String(name));
+        for (const QString& name : {window::FrmAdv, window::FrmInfo, window::FrmAbout})
+            QCOMPARE(windows->isLoaded(name), opened == name);
     }
 
     // A double-click, "&Simple" and a second start all bring a minimized window back.
