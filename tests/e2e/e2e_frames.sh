@@ -93,18 +93,19 @@ within() {
 
 # check_window NAME WINDOW: its client area where designed, its frame inside the work area.
 check_window() {
-  local name=$1 w=$2 want got f a
-  read -r -a want <<<"$(designed "$name")"
-  want="$(px "${want[0]}") $(px "${want[1]}") $(px "${want[2]}") $(px "${want[3]}")"
+  local name=$1 w=$2 t want got f a
+  read -r -a t <<<"$(designed "$name")"
+  want="$(px "${t[0]}") $(px "${t[1]}") $(px "${t[2]}") $(px "${t[3]}")"
   got=$(client_rect "$w")
   within "$got" "$want" ||
-    desk_fail "$name's client area at $got (x y width height), designed $want; frame $(frame_or_none "$w")"
+    desk_fail "$name's client area at $got (x y width height), designed $want;" \
+      "frame $(frame_or_none "$w")"
   read -r -a f <<<"$(frame_or_none "$w")"
   read -r -a a <<<"$(work_area)"
-  read -r -a got <<<"$got"
-  ((got[0] - f[0] >= a[0] && got[1] - f[2] >= a[1] && got[0] + got[2] + f[1] <= a[0] + a[2] &&
-    got[1] + got[3] + f[3] <= a[1] + a[3])) ||
-    desk_fail "$name with its frame ${f[*]} outside the work area ${a[*]} (client ${got[*]})"
+  read -r -a t <<<"$got"
+  ((t[0] - f[0] >= a[0] && t[1] - f[2] >= a[1] && t[0] + t[2] + f[1] <= a[0] + a[2] &&
+    t[1] + t[3] + f[3] <= a[1] + a[3])) ||
+    desk_fail "$name with its frame ${f[*]} outside the work area ${a[*]} (client $got)"
 }
 
 # The window's place once the window manager is done with it: the same twice in a row.
@@ -136,7 +137,8 @@ shot() {
   local f r
   read -r -a f <<<"$(frame_or_none "$1")"
   read -r -a r <<<"$(client_rect "$1")"
-  import -window root -crop "$((r[2] + f[0] + f[1]))x$((r[3] + f[2] + f[3]))+$((r[0] - f[0]))+$((r[1] - f[2]))" \
+  import -window root \
+    -crop "$((r[2] + f[0] + f[1]))x$((r[3] + f[2] + f[3]))+$((r[0] - f[0]))+$((r[1] - f[2]))" \
     +repage "$2"
   desk_note "screenshot $2"
 }
@@ -149,8 +151,8 @@ controls_inside() {
   read -r -a wanted <<<"$(controls "$name")"
   # The client window's own children: "WIDTHxHEIGHT+X+Y".
   local children
-  children=$(xwininfo -tree -id "$w" |
-    awk '/^     0x/ { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+[+-]/) { print $i; break } }')
+  children=$(xwininfo -tree -id "$w" | awk '/^     0x/ {
+    for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+[+-]/) { print $i; break } }')
   for ((i = 0; i < ${#wanted[@]}; i += 2)); do
     size=${wanted[i]}
     count=${wanted[i + 1]}
@@ -191,7 +193,8 @@ click_designed() {
   xdotool click 1
 }
 
-desk_step "$cycles times: the quick window from the tray; its Advanced button hides it and opens the Advanced window, Esc closes that"
+desk_step "$cycles times: the quick window from the tray, its Advanced button (which hides it)," \
+  "Esc in the Advanced window"
 for ((i = 1; i <= cycles; i++)); do
   desk_double_click_icon
   desk_wait_window "Zelvanta - Simple"
@@ -208,7 +211,8 @@ for ((i = 1; i <= cycles; i++)); do
   desk_wait_closed "Zelvanta - Advanced"
 done
 
-desk_step "$cycles times: the Information window from the quick window, closed by Enter (OK has the focus)"
+desk_step "$cycles times: the Information window from the quick window, closed by Enter" \
+  "(OK has the focus)"
 desk_double_click_icon
 desk_wait_window "Zelvanta - Simple"
 simple=$DESK_WIN
