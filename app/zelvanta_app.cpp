@@ -1,16 +1,12 @@
 // Start-up: the quick window is the start-up object, the event loop the only loop.
 #include "app/zelvanta_app.h"
 
-#include "detail/detail.h"
+#include "app/program.h"
+#include "platform/library.h"
+
 #include "platform/forms/controls.h"
-#include "platform/forms/errors.h"
-#include "platform/forms/registry.h"
 #include "platform/instance/single_instance.h"
-#include "platform/palmcntl/logwindow.h"
-#include "platform/palmcntl/palmcntl.h"
-#include "quick/simple.h"
 #include "resources/appicon.h"
-#include "settings/hotsync_error.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -22,13 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zelvanta::app
 {
 
 using instance::SingleInstance;
-using quick::Simple;
 
 namespace
 {
@@ -79,32 +75,62 @@ void acceptQtOptions(QCommandLineParser& parser)
     }
 }
 
-// Qt ends the process with abort() when no platform plugin can open a display; say so plainly
-// and end with status 1 instead.
-QtMessageHandler previousHandler = nullptr;
-QString noDisplayText; // in the user's language, made while the translations are at hand
-void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+// Qt ends the process with abort() when no platform plugin can open a display; while this
+// lives, that says so plainly and ends with status 1 instead. Qt's handler is a plain function:
+// it reaches the text through the one guard installed.
+class NoDisplayGuard
 {
-    if (type != QtFatalMsg) {
-        if (previousHandler)
-            previousHandler(type, context, text);
-        return;
+public:
+    explicit NoDisplayGuard(QString text) : m_text(std::move(text))
+    {
+        s_installed = this;
+        m_previous = qInstallMessageHandler(handle);
     }
-    toStderr(text);
-    toStderr(noDisplayText);
-    std::_Exit(1);
-}
+    ~NoDisplayGuard()
+    {
+        qInstallMessageHandler(m_previous);
+        s_installed = nullptr;
+    }
+    NoDisplayGuard(const NoDisplayGuard&) = delete;
+    NoDisplayGuard& operator=(const NoDisplayGuard&) = delete;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        NoDisplayGuard* self = s_installed;
+        if (type != QtFatalMsg) {
+            if (self && self->m_previous)
+                self->m_previous(type, context, text);
+            return;
+        }
+        toStderr(text);
+        if (self)
+            toStderr(self->m_text);
+        std::_Exit(1);
+    }
+
+    static inline NoDisplayGuard* s_installed = nullptr;
+    QString m_text;
+    QtMessageHandler m_previous = nullptr;
+};
 
 enum class CommandLine { Run, Done, UsageError };
 
+struct Parsed {
+    CommandLine result = CommandLine::Run;
+    // In the user's language, made while the translations are at hand.
+    QString noDisplayText;
+};
+
 // Before any window, display or configuration: --help and --version work anywhere.
-CommandLine parseCommandLine(int argc, char** argv)
+Parsed parseCommandLine(int argc, char** argv)
 {
+    Parsed parsed;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zelvanta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
     const auto translations = installTranslations();
-    noDisplayText =
+    parsed.noDisplayText =
         Startup::tr("zelvanta: no display could be opened (DISPLAY=%1, WAYLAND_DISPLAY=%2). "
                     "Zelvanta needs a desktop session.")
             .arg(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"));
@@ -124,30 +150,35 @@ CommandLine parseCommandLine(int argc, char** argv)
     if (!parser.parse(QCoreApplication::arguments())) {
         toStderr(Startup::tr("zelvanta: %1\nTry 'zelvanta --help' for more information.")
                      .arg(parser.errorText()));
-        return CommandLine::UsageError;
+        parsed.result = CommandLine::UsageError;
+        return parsed;
     }
     if (!parser.positionalArguments().isEmpty()) {
         toStderr(Startup::tr("zelvanta: unexpected argument '%1'\nTry 'zelvanta --help' for more "
                              "information.")
                      .arg(parser.positionalArguments().constFirst()));
-        return CommandLine::UsageError;
+        parsed.result = CommandLine::UsageError;
+        return parsed;
     }
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return CommandLine::Done;
+        parsed.result = CommandLine::Done;
+        return parsed;
     }
     if (parser.isSet(version)) {
         std::printf("%s %s\n", "Zelvanta", ZELVANTA_VERSION);
-        return CommandLine::Done;
+        parsed.result = CommandLine::Done;
+        return parsed;
     }
-    return CommandLine::Run;
+    return parsed;
 }
 
 } // namespace
 
 int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
 {
-    switch (parseCommandLine(argc, argv)) {
+    const Parsed parsed = parseCommandLine(argc, argv);
+    switch (parsed.result) {
     case CommandLine::Done:
         return 0;
     case CommandLine::UsageError:
@@ -156,10 +187,10 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
         break;
     }
 
-    previousHandler = qInstallMessageHandler(startupMessages);
+    std::optional<NoDisplayGuard> noDisplay(std::in_place, parsed.noDisplayText);
 
     // Before anything else: one Zelvanta per HotSync configuration.
-    SingleInstance instance(zelvanta::palmcntl::HotSyncStore::defaultPath());
+    SingleInstance instance(QString::fromStdString(platform::configurationKey()));
     if (instance.role() == SingleInstance::Role::Secondary) {
         if (instance.askRunningToShow())
             return 0; // the running one shows itself
@@ -175,7 +206,7 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
                      qPrintable(instance.problem()));
 
     QApplication app(argc, argv);
-    qInstallMessageHandler(previousHandler);
+    noDisplay.reset();
     const auto translations = installTranslations();
     QApplication::setApplicationName(QStringLiteral("Zelvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
@@ -185,37 +216,12 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     QApplication::setQuitOnLastWindowClosed(false);
     forms::installFontSubstitutes();
 
-    zelvanta::palmcntl::PalmCntlLibrary library;
-    library.setLogPresenter(zelvanta::palmcntl::presentLog);
-
-    // Listening at once: a later start asking meanwhile is answered, and this one shows anyway.
-    instance.listen([] {
-        if (auto* simple = forms::find<Simple>(QStringLiteral("Simple")))
-            forms::guarded(nullptr, [simple] { simple->showFromTray(); });
-    });
-
-    // The notification area, followed for the whole run; the quick window's icon lives there.
-    quick::TrayDec::Shell shell;
-    forms::registerWindow(QStringLiteral("Simple"),
-                          [&library, &shell] { return new Simple(library, shell); });
-    detail::registerDetailWindows(library);
-
-    try {
-        forms::load(QStringLiteral("Simple"));
-    } catch (const zelvanta::settings::HotSyncError& e) {
-        const QString text = forms::messageOf(e) + Startup::tr("\n\nZelvanta cannot start.");
-        // Also for a start from a terminal or a session log, where a box may go unseen.
-        toStderr(QStringLiteral("zelvanta: ") + text);
-        forms::showError(nullptr, text);
+    Program program(instance);
+    if (!program.start())
         return 1;
-    }
     if (hooks.ready)
         hooks.ready();
-    const int status = app.exec();
-    // Windows go before the library they call.
-    forms::clearRegistry();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return status;
+    return app.exec();
 }
 
 } // namespace zelvanta::app

@@ -5,6 +5,7 @@
 #include "bench/bench_config.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 #include "platform/palmcntl/palmcntl.h"
 #include "platform/palmcntl/sqlite.h"
 #include "platform/palmcntl/store.h"
@@ -12,6 +13,7 @@
 #include "resources/appicon.h"
 #include "settings/roster.h"
 #include "tests/support/recording_library.h"
+#include "tests/support/window_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,9 +69,10 @@ void refresh(benchmark::State& state, Source source)
     }
 
     zelvanta::quick::TrayDec::Shell shell(0);
-    forms::registerWindow(QStringLiteral("Simple"),
-                          [&library, &shell] { return new Simple(*library, shell); });
-    auto* simple = qobject_cast<Simple*>(forms::load(QStringLiteral("Simple")));
+    auto windows = std::make_unique<forms::Registry>();
+    windows->add(window::Simple, forms::WindowGroup::Main,
+                 [&library, &shell](forms::Registry&) { return new Simple(*library, shell); });
+    auto* simple = qobject_cast<Simple*>(windows->load(window::Simple));
     if (!simple || simple->conduitCount() != n) {
         state.SkipWithError("the quick window did not load with the expected rows");
     } else {
@@ -102,8 +105,8 @@ void refresh(benchmark::State& state, Source source)
             state.SkipWithError(e.what());
         }
     }
-    forms::clearRegistry();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The window goes before the library it calls.
+    windows.reset();
 }
 
 // The offscreen platform has no window manager; say so once, not on every load of the window.

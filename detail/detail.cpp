@@ -3,23 +3,21 @@
 #include "detail/frmabout.h"
 #include "detail/frmadv.h"
 #include "detail/frminfo.h"
-#include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 
 namespace zelvanta::detail
 {
 
-void registerDetailWindows(zelvanta::settings::Library& library)
+void registerDetailWindows(forms::Registry& windows, settings::Library& library)
 {
+    using forms::WindowGroup;
     // The constructors run the load; one that throws leaves no window behind.
-    forms::registerWindow(QStringLiteral("FrmAdv"), [&library] { return new FrmAdv(library); });
-    forms::registerWindow(QStringLiteral("FrmInfo"), [&library] { return new FrmInfo(library); });
-    forms::registerWindow(QStringLiteral("FrmAbout"), [] { return new FrmAbout(); });
-}
-
-void unloadDetailWindows()
-{
-    for (const char* name : {"FrmAdv", "FrmInfo", "FrmAbout"})
-        forms::unload(QLatin1String(name));
+    windows.add(window::FrmAdv, WindowGroup::Detail,
+                [&library](forms::Registry&) { return new FrmAdv(library); });
+    windows.add(window::FrmInfo, WindowGroup::Detail,
+                [&library](forms::Registry&) { return new FrmInfo(library); });
+    windows.add(window::FrmAbout, WindowGroup::Detail,
+                [](forms::Registry&) { return new FrmAbout(); });
 }
 
 } // namespace zelvanta::detail

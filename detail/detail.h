@@ -1,16 +1,14 @@
-// The Advanced, Information and About windows, reached by name.
+// The detail windows: Advanced, Information and About.
 #pragma once
 
+#include "platform/forms/registry.h"
 #include "settings/dispatch.h"
 
 namespace zelvanta::detail
 {
 
-// Declares "FrmAdv", "FrmInfo" and "FrmAbout"; the two that list conduits create their own
-// library objects from `library` on every load, so it must outlive the windows.
-void registerDetailWindows(zelvanta::settings::Library& library);
-
-// Unloads "FrmAdv", "FrmInfo" and "FrmAbout", whichever are loaded.
-void unloadDetailWindows();
+// Declares the three windows to the registry, as its detail group; the two that list conduits
+// work with `library`.
+void registerDetailWindows(forms::Registry& windows, settings::Library& library);
 
 } // namespace zelvanta::detail

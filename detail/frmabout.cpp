@@ -1,6 +1,7 @@
 #include "detail/frmabout.h"
 
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -35,7 +36,7 @@ QStringList instructions()
 
 } // namespace
 
-FrmAbout::FrmAbout() : forms::Form(QStringLiteral("FrmAbout"), {1815, 2100, 5730, 3555})
+FrmAbout::FrmAbout() : forms::Form(window::FrmAbout, {1815, 2100, 5730, 3555})
 {
     // A fixed dialog that stays out of the task bar.
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
@@ -107,7 +108,7 @@ void FrmAbout::buildControls()
             [] { QDesktopServices::openUrl(homePage()); });
     connect(Label3, &forms::ClickLabel::clicked, this,
             [] { QDesktopServices::openUrl(feedbackMail()); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { forms::unload(objectName()); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { windows().unload(window::FrmAbout); });
 }
 
 void FrmAbout::followLine(QLabel* link, int line)

@@ -1,14 +1,14 @@
 #include "detail/frmadv.h"
 
-#include "detail/detail.h"
-#include "platform/forms/errors.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 #include "settings/hotsync.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QStandardItemModel>
 
-#include <map>
+#include <optional>
 
 namespace zelvanta::detail
 {
@@ -21,17 +21,46 @@ namespace
 constexpr int DesignedRows = 11;
 constexpr int ActionsLeft = 5400;
 
-QStringList actionEntries()
+QString caption(SyncAction action)
 {
-    // In the order of the action codes: an entry's index is the code it stands for.
-    return {FrmAdv::tr("Synchronize"), FrmAdv::tr("Desktop overwrites Handheld"),
-            FrmAdv::tr("Handheld overwrites Desktop"), FrmAdv::tr("Do nothing")};
+    switch (action) {
+    case SyncAction::Synchronize:
+        return FrmAdv::tr("Synchronize");
+    case SyncAction::DesktopOverwritesHandheld:
+        return FrmAdv::tr("Desktop overwrites Handheld");
+    case SyncAction::HandheldOverwritesDesktop:
+        return FrmAdv::tr("Handheld overwrites Desktop");
+    case SyncAction::DoNothing:
+        return FrmAdv::tr("Do nothing");
+    default:
+        break;
+    }
+    return {};
 }
 
-// The list entry of a stored action; a code the list has no entry for selects nothing.
-int entryOf(SyncAction action)
+// The four entries, each carrying the action it stands for; one list for every row.
+QStandardItemModel* makeEntries(QObject* parent)
 {
-    return isWritable(action) ? code(action) : -1;
+    auto* entries = new QStandardItemModel(parent);
+    for (SyncAction action : WritableActions) {
+        auto* item = new QStandardItem(caption(action));
+        item->setData(code(action), Qt::UserRole);
+        entries->appendRow(item);
+    }
+    return entries;
+}
+
+void select(QComboBox* combo, SyncAction action)
+{
+    // A code the list has no entry for selects nothing.
+    combo->setCurrentIndex(combo->findData(code(action)));
+}
+
+std::optional<SyncAction> selected(const QComboBox* combo)
+{
+    if (combo->currentIndex() < 0)
+        return std::nullopt;
+    return SyncAction(combo->currentData().toInt());
 }
 
 // Captions in the language of the run, so that the button's toggle compares like with like.
@@ -52,8 +81,7 @@ QString warning(const QString& side)
 } // namespace
 
 FrmAdv::FrmAdv(Library& library)
-    : forms::Form(QStringLiteral("FrmAdv"), {705, 2025, 6840, 5970}),
-      m_lib(LibraryObjects::create(library))
+    : forms::RosterForm(window::FrmAdv, {705, 2025, 6840, 5970}, library)
 {
     setWindowTitle(tr("Zelvanta - Advanced"));
     setFont(forms::tahoma());
@@ -93,7 +121,8 @@ void FrmAdv::buildControls()
     auto* combo = new QComboBox(rowsPane());
     combo->setObjectName(QStringLiteral("Combo1_0"));
     combo->setEditable(false);
-    combo->addItems(actionEntries());
+    m_entries = makeEntries(this);
+    combo->setModel(m_entries);
     combo->setCurrentIndex(-1);
     forms::place(combo, {1920, 600, 2655, 315});
     Combo1.reset(combo);
@@ -125,7 +154,8 @@ void FrmAdv::buildControls()
     warn.setColor(QPalette::WindowText, Qt::red);
     Label4->setPalette(warn);
 
-    connect(BtnInfo, &QPushButton::clicked, this, [this] { run([] { forms::show("FrmInfo"); }); });
+    connect(BtnInfo, &QPushButton::clicked, this,
+            [this] { guarded([this] { windows().show(window::FrmInfo); }); });
     connect(BtnSync, &QPushButton::clicked, this,
             [this] { selectAll(SyncAction::Synchronize, QString()); });
     connect(BtnNoth, &QPushButton::clicked, this,
@@ -135,31 +165,16 @@ void FrmAdv::buildControls()
     connect(BtnRstrPC, &QPushButton::clicked, this,
             [this] { selectAll(SyncAction::HandheldOverwritesDesktop, warning(tr("DESKTOP"))); });
     connect(BtnAll, &QPushButton::clicked, this, [this] { allDefault(); });
-    connect(BtnSimple, &QPushButton::clicked, this, [this] { run([this] { simple(); }); });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] { run([this] { cancel(); }); });
-    connect(BtnOK, &QPushButton::clicked, this, [this] { run([this] { ok(); }); });
+    connect(BtnSimple, &QPushButton::clicked, this, [this] { guarded([this] { simple(); }); });
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { guarded([this] { cancel(); }); });
+    connect(BtnOK, &QPushButton::clicked, this, [this] { guarded([this] { ok(); }); });
 }
 
-void FrmAdv::loadRows()
+void FrmAdv::stackRow(int i)
 {
-    m_rows.clear();
-    const RosterInfo info = LoadRoster(m_lib, {[this](int i) {
-                                                   Label1.stack(i);
-                                                   Combo1.stack(i)->addItems(actionEntries());
-                                                   Check1.stack(i);
-                                               },
-                                               [this](const ConduitRow& row) { presentRow(row); }});
-    N = info.count;
-    // Without conduits the designed row stands for none.
-    Combo1[0]->setEnabled(N > 0);
-    Check1[0]->setEnabled(N > 0);
-    fit();
-    QList<QWidget*> order;
-    for (int i = 0; i < Combo1.size(); ++i)
-        order << Combo1[i] << Check1[i];
-    order << BtnOK << BtnInfo << BtnSync << BtnNoth << btnRstrHH << BtnRstrPC << BtnAll << BtnSimple
-          << BtnCancel;
-    forms::setTabOrder(order);
+    Label1.stack(i);
+    Combo1.stack(i)->setModel(m_entries);
+    Check1.stack(i);
 }
 
 void FrmAdv::presentRow(const ConduitRow& row)
@@ -169,16 +184,22 @@ void FrmAdv::presentRow(const ConduitRow& row)
     forms::nameRow(Combo1[row.index], row.displayName, row.fullName);
     Check1[row.index]->setAccessibleName(
         tr("%1: Set as Default").arg(QString::fromStdString(row.displayName).trimmed()));
-    m_rows.add(row);
-
-    // A conduit with nothing stored starts on "Synchronize"; a pending action wins.
-    int entry = row.permanentAction == SyncAction::NotSet ? 0 : entryOf(row.permanentAction);
-    if (row.nextSyncAction != SyncAction::NotSet)
-        entry = entryOf(row.nextSyncAction);
-    Combo1[row.index]->setCurrentIndex(entry);
+    // What the next HotSync will do, with nothing stored meaning the default.
+    select(Combo1[row.index], appliesNext(row.permanentAction, row.nextSyncAction));
 }
 
-void FrmAdv::fit()
+void FrmAdv::clearRows()
+{
+    Label1.truncate();
+    Combo1.truncate();
+    Check1.truncate();
+    Label1[0]->clear();
+    forms::nameRow(Label1[0], {}, {});
+    Combo1[0]->setCurrentIndex(-1);
+    Check1[0]->setChecked(false);
+}
+
+forms::RowsFit FrmAdv::rowsFit() const
 {
     // OK and the warning keep their distance from the window's outer bottom edge.
     forms::RowsFit f;
@@ -188,13 +209,35 @@ void FrmAdv::fit()
     f.anchored = {BtnOK, Label4};
     f.rowsTop = forms::designed(Combo1[0]).top;
     f.rowsRight = ActionsLeft;
-    fitRows(f);
+    return f;
+}
+
+QList<QWidget*> FrmAdv::tabRow(int i) const
+{
+    return {Combo1[i], Check1[i]};
+}
+
+QList<QWidget*> FrmAdv::tabAfterRows() const
+{
+    return {BtnOK, BtnInfo, BtnSync, BtnNoth, btnRstrHH, BtnRstrPC, BtnAll, BtnSimple, BtnCancel};
+}
+
+QVariant FrmAdv::choice(int row) const
+{
+    return QVariantList{Combo1[row]->currentIndex(), Check1[row]->isChecked()};
+}
+
+void FrmAdv::setChoice(int row, const QVariant& choice)
+{
+    const QVariantList c = choice.toList();
+    Combo1[row]->setCurrentIndex(c.value(0).toInt());
+    Check1[row]->setChecked(c.value(1).toBool());
 }
 
 void FrmAdv::selectAll(SyncAction action, const QString& warningText)
 {
     for (int i = 0; i < N; ++i)
-        Combo1[i]->setCurrentIndex(code(action));
+        select(Combo1[i], action);
     Label4->setText(warningText);
     if (!warningText.isEmpty()) {
         // Said aloud by a screen reader as it appears.
@@ -213,71 +256,29 @@ void FrmAdv::allDefault()
 
 void FrmAdv::ok()
 {
-    try {
-        // All or nothing: every row must still show its conduit before any is written.
-        m_rows.verify(m_lib);
-    } catch (RosterChangedError& e) {
-        reloadRows();
-        e.setReloaded();
-        throw;
-    }
+    std::vector<RowChoice> choices;
+    choices.reserve(std::size_t(N));
     for (int i = 0; i < N; ++i) {
-        std::int32_t creatorId = m_rows.address(m_lib, i);
-        const int entry = Combo1[i]->currentIndex();
-        if (entry < 0)
-            continue; // nothing chosen: the stored actions stay as they are
-        const auto action = static_cast<SyncAction>(entry);
-        if (Check1[i]->isChecked())
-            WritePermanent(*m_lib.userData, creatorId, action);
-        WriteNextSync(*m_lib.userData, creatorId, action);
+        // Nothing chosen: the stored actions stay as they are.
+        const std::optional<SyncAction> action = selected(Combo1[i]);
+        choices.push_back({i, Check1[i]->isChecked() ? action : std::nullopt, action});
     }
+    writeChoices(choices);
     cancel();
-}
-
-void FrmAdv::reloadRows()
-{
-    // The user's choices stay with their conduits.
-    struct Choice {
-        int entry;
-        bool asDefault;
-    };
-    std::map<std::int32_t, Choice> choices;
-    for (int i = 0; i < N; ++i)
-        choices[m_rows.creatorAt(i)] = {Combo1[i]->currentIndex(), Check1[i]->isChecked()};
-    Label1.truncate();
-    Combo1.truncate();
-    Check1.truncate();
-    Label1[0]->clear();
-    forms::nameRow(Label1[0], {}, {});
-    Combo1[0]->setCurrentIndex(-1);
-    Check1[0]->setChecked(false);
-    loadRows();
-    for (int i = 0; i < N; ++i) {
-        const auto it = choices.find(m_rows.creatorAt(i));
-        if (it != choices.end()) {
-            Combo1[i]->setCurrentIndex(it->second.entry);
-            Check1[i]->setChecked(it->second.asDefault);
-        }
-    }
 }
 
 // Also how a saved OK ends: the detail windows go, with whatever they still showed.
 void FrmAdv::cancel()
 {
     hide();
-    unloadDetailWindows();
+    windows().unloadGroup(forms::WindowGroup::Detail);
 }
 
 void FrmAdv::simple()
 {
     hide();
-    forms::show(QStringLiteral("Simple"));
-    forms::unload(QStringLiteral("FrmAdv"));
-}
-
-void FrmAdv::run(const std::function<void()>& handler)
-{
-    forms::guarded(isVisible() ? this : nullptr, handler);
+    windows().show(window::Simple);
+    windows().unload(window::FrmAdv);
 }
 
 } // namespace zelvanta::detail

@@ -2,42 +2,41 @@
 #pragma once
 
 #include "platform/forms/controls.h"
-#include "platform/forms/form.h"
-#include "settings/roster.h"
+#include "platform/forms/roster_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 
-#include <functional>
+class QStandardItemModel;
 
 namespace zelvanta::detail
 {
 
-class FrmAdv : public forms::Form
+class FrmAdv : public forms::RosterForm
 {
     Q_OBJECT
 public:
     // Runs the load: reads the roster with the window's own library objects and fits the window.
-    explicit FrmAdv(zelvanta::settings::Library& library);
+    explicit FrmAdv(settings::Library& library);
 
-    int conduitCount() const { return N; }
+protected:
+    void stackRow(int i) override;
+    void presentRow(const settings::ConduitRow& row) override;
+    void clearRows() override;
+    forms::RowsFit rowsFit() const override;
+    QList<QWidget*> tabRow(int i) const override;
+    QList<QWidget*> tabAfterRows() const override;
+    QVariant choice(int row) const override;
+    void setChoice(int row, const QVariant& choice) override;
 
 private:
     void buildControls();
-    void loadRows();
-    void reloadRows();
-    void presentRow(const zelvanta::settings::ConduitRow& row);
-    void fit();
-    void selectAll(zelvanta::settings::SyncAction action, const QString& warning);
+    void selectAll(settings::SyncAction action, const QString& warning);
     void allDefault();
     void ok();
     void cancel();
     void simple();
-    void run(const std::function<void()>& handler);
-
-    zelvanta::settings::LibraryObjects
-        m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
 
     forms::ControlArray<forms::ClickLabel> Label1;
     forms::ControlArray<QComboBox> Combo1;
@@ -55,9 +54,8 @@ private:
     forms::Button* BtnSimple = nullptr;
     forms::Button* BtnCancel = nullptr;
     forms::Button* BtnOK = nullptr;
-
-    int N = 0;
-    zelvanta::settings::RowConduits m_rows;
+    // What every row's list offers.
+    QStandardItemModel* m_entries = nullptr;
 };
 
 } // namespace zelvanta::detail

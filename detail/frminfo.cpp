@@ -1,7 +1,7 @@
 #include "detail/frminfo.h"
 
-#include "platform/forms/errors.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 
 #include <optional>
 
@@ -37,20 +37,34 @@ std::optional<QString> actionText(SyncAction action)
 } // namespace
 
 FrmInfo::FrmInfo(Library& library)
-    : forms::Form(QStringLiteral("FrmInfo"), {7680, 2025, DesignedWidth, 1290}),
-      m_lib(LibraryObjects::create(library))
+    : forms::RosterForm(window::FrmInfo, {7680, 2025, DesignedWidth, 1290}, library)
 {
     setWindowTitle(tr("Information"));
     setFont(forms::msSansSerif());
     buildControls();
-    const RosterInfo info = LoadRoster(m_lib, {[this](int i) {
-                                                   LblCndtName.stack(i);
-                                                   LblPermActn.stack(i);
-                                                   LblTempActn.stack(i);
-                                               },
-                                               [this](const ConduitRow& row) { presentRow(row); }});
-    N = info.count;
-    fit();
+    loadRows();
+}
+
+void FrmInfo::stackRow(int i)
+{
+    LblCndtName.stack(i);
+    LblPermActn.stack(i);
+    LblTempActn.stack(i);
+}
+
+void FrmInfo::clearRows()
+{
+    // Never reloaded: it only reads.
+}
+
+QList<QWidget*> FrmInfo::tabRow(int) const
+{
+    return {};
+}
+
+QList<QWidget*> FrmInfo::tabAfterRows() const
+{
+    return {};
 }
 
 void FrmInfo::buildControls()
@@ -85,10 +99,10 @@ void FrmInfo::buildControls()
     setCancelButton(btnOK);
 
     connect(btnAbout, &QPushButton::clicked, this,
-            [this] { forms::guarded(this, [] { forms::show("FrmAbout"); }); });
+            [this] { guarded([this] { windows().show(window::FrmAbout); }); });
     connect(btnOK, &QPushButton::clicked, this, [this] {
         hide();
-        forms::unload(objectName());
+        windows().unload(window::FrmInfo);
     });
 }
 
@@ -101,9 +115,7 @@ void FrmInfo::presentRow(const ConduitRow& row)
     if (const auto text = actionText(row.permanentAction))
         perm->setText(*text);
     // Nothing pending: the next HotSync applies the permanent action, so show that.
-    if (row.nextSyncAction == SyncAction::NotSet)
-        temp->setText(perm->text());
-    else if (const auto text = actionText(row.nextSyncAction))
+    if (const auto text = actionText(storedForNextSync(row.permanentAction, row.nextSyncAction)))
         temp->setText(*text);
 
     // A screen reader reads the row as one conduit with its two actions.
@@ -116,7 +128,7 @@ void FrmInfo::presentRow(const ConduitRow& row)
     temp->setAccessibleName(QStringLiteral("%1, %2: %3").arg(shown, Label3->text(), temp->text()));
 }
 
-void FrmInfo::fit()
+forms::RowsFit FrmInfo::rowsFit() const
 {
     // Both buttons keep their distance from the window's outer bottom edge.
     forms::RowsFit f;
@@ -126,7 +138,7 @@ void FrmInfo::fit()
     f.anchored = {btnOK, btnAbout};
     f.rowsTop = forms::designed(LblCndtName[0]).top;
     f.rowsRight = DesignedWidth;
-    fitRows(f);
+    return f;
 }
 
 } // namespace zelvanta::detail

@@ -2,30 +2,32 @@
 #pragma once
 
 #include "platform/forms/controls.h"
-#include "platform/forms/form.h"
-#include "settings/roster.h"
+#include "platform/forms/roster_form.h"
 
 #include <QLabel>
 
 namespace zelvanta::detail
 {
 
-class FrmInfo : public forms::Form
+class FrmInfo : public forms::RosterForm
 {
     Q_OBJECT
 public:
     // Runs the load: reads the roster with the window's own library objects and fits the window.
-    explicit FrmInfo(zelvanta::settings::Library& library);
+    explicit FrmInfo(settings::Library& library);
 
-    int conduitCount() const { return N; }
+protected:
+    void stackRow(int i) override;
+    void presentRow(const settings::ConduitRow& row) override;
+    void clearRows() override;
+    forms::RowsFit rowsFit() const override;
+    QList<QWidget*> tabRow(int i) const override;
+    QList<QWidget*> tabAfterRows() const override;
+    // Without conduits the designed first row stays as designed: empty.
+    void showEmptyRow(bool) override {}
 
 private:
     void buildControls();
-    void presentRow(const zelvanta::settings::ConduitRow& row);
-    void fit();
-
-    zelvanta::settings::LibraryObjects
-        m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
 
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
@@ -34,8 +36,6 @@ private:
     forms::ControlArray<QLabel> LblTempActn;
     forms::Button* btnAbout = nullptr;
     forms::Button* btnOK = nullptr;
-
-    int N = 0;
 };
 
 } // namespace zelvanta::detail

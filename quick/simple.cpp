@@ -1,17 +1,15 @@
 #include "quick/simple.h"
 
-#include "detail/detail.h"
 #include "platform/autostart/autostart.h"
-#include "platform/forms/errors.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 #include "settings/hotsync.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-
-#include <map>
+#include <QTimer>
 
 namespace zelvanta::quick
 {
@@ -48,16 +46,19 @@ void applyAction(forms::TickBox* box, SyncAction action)
 } // namespace
 
 Simple::Simple(Library& library, TrayDec::Shell& shell)
-    : forms::Form(QStringLiteral("Simple"), {4425, 2025, 3105, 3270}),
-      HotSyncApi1(library.create(LibraryClass::HotSyncApi)), m_lib(LibraryObjects::create(library)),
-      m_shell(shell)
+    : forms::RosterForm(window::Simple, {4425, 2025, 3105, 3270}, library),
+      HotSyncApi1(library.create(LibraryClass::HotSyncApi)), m_shell(shell)
 {
     setWindowTitle(tr("Zelvanta - Simple"));
     setFont(forms::msSansSerif());
     buildControls();
     buildMenu();
 
-    loadRows(true);
+    m_loading = true;
+    loadRows();
+    m_loading = false;
+    storeDefaults();
+    rememberShown();
     btnClearAll->setDefault(false);
     btnOK->setDefault(true);
 
@@ -65,11 +66,8 @@ Simple::Simple(Library& library, TrayDec::Shell& shell)
                                  m_shell.iconHandle(QApplication::windowIcon()));
     m_shell.Shell_NotifyIcon(TrayDec::NIM_ADD, m_tray);
 
-    connect(this, &forms::Form::activated, this, [this] {
-        if (std::exchange(m_skipNextRefresh, false))
-            return;
-        run([this] { refresh(); });
-    });
+    // Every activation shows what is stored now.
+    connect(this, &forms::Form::activated, this, [this] { guarded([this] { refresh(); }); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         // The session is ending: the same unload as any other close request.
         if (!m_unloading)
@@ -85,6 +83,22 @@ Simple::~Simple()
 {
     m_shell.Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
     m_shell.forgetWindow(m_tray.hWnd);
+}
+
+void Simple::storeDefaults()
+{
+    try {
+        if (m_defaults && !m_defaultsFailed)
+            std::exchange(m_defaults, nullptr)->commit();
+    } catch (const HotSyncError&) {
+        m_defaultsFailed = std::current_exception();
+    }
+    if (!m_defaultsFailed)
+        return;
+    // Said once the registry has the window, from the event loop.
+    QTimer::singleShot(0, this, [this] {
+        guarded([this] { std::rethrow_exception(std::exchange(m_defaultsFailed, nullptr)); });
+    });
 }
 
 void Simple::buildControls()
@@ -112,17 +126,18 @@ void Simple::buildControls()
 
     connect(btnClearAll, &QPushButton::clicked, this, [this] { fillAll(CheckState::Unchecked); });
     connect(btnFillAll, &QPushButton::clicked, this, [this] { fillAll(CheckState::Checked); });
-    connect(btnInfo, &QPushButton::clicked, this, [this] { run([] { forms::show("FrmInfo"); }); });
+    connect(btnInfo, &QPushButton::clicked, this,
+            [this] { guarded([this] { windows().show(window::FrmInfo); }); });
     connect(btnAbout, &QPushButton::clicked, this,
-            [this] { run([] { forms::show("FrmAbout"); }); });
+            [this] { guarded([this] { windows().show(window::FrmAbout); }); });
     connect(btnAdv, &QPushButton::clicked, this, [this] {
-        run([this] {
-            if (forms::show("FrmAdv"))
+        guarded([this] {
+            if (windows().show(window::FrmAdv))
                 hide();
         });
     });
-    connect(btnOK, &QPushButton::clicked, this, [this] { run([this] { ok(); }); });
-    connectRow(0);
+    connect(btnOK, &QPushButton::clicked, this, [this] { guarded([this] { ok(); }); });
+    stackRow(0);
 }
 
 void Simple::buildMenu()
@@ -140,11 +155,13 @@ void Simple::buildMenu()
     mnuLog = item("mnuLog", tr("&Log"));
     numExit = item("numExit", tr("&Exit"));
 
-    connect(mnuSimple, &QAction::triggered, this, [this] { run([this] { showFromTray(); }); });
-    connect(mnuAdv, &QAction::triggered, this, [this] { run([] { forms::show("FrmAdv"); }); });
-    connect(mnuInfo, &QAction::triggered, this, [this] { run([] { forms::show("FrmInfo"); }); });
+    connect(mnuSimple, &QAction::triggered, this, [this] { guarded([this] { showFromTray(); }); });
+    connect(mnuAdv, &QAction::triggered, this,
+            [this] { guarded([this] { windows().show(window::FrmAdv); }); });
+    connect(mnuInfo, &QAction::triggered, this,
+            [this] { guarded([this] { windows().show(window::FrmInfo); }); });
     connect(mnuLog, &QAction::triggered, this,
-            [this] { run([this] { ShowLog(*HotSyncApi1, 0); }); });
+            [this] { guarded([this] { ShowLog(*HotSyncApi1, 0); }); });
     connect(numExit, &QAction::triggered, this, [this] { exitProgram(); });
 
     mnuPS->addSeparator();
@@ -155,37 +172,21 @@ void Simple::buildMenu()
     connect(mnuPS, &QMenu::aboutToShow, this,
             [this] { mnuStartup->setChecked(autostart::isEnabled()); });
     connect(mnuStartup, &QAction::triggered, this, [this](bool on) {
-        run([on] { autostart::setEnabled(on, QCoreApplication::applicationFilePath()); });
+        guarded([on] { autostart::setEnabled(on, QCoreApplication::applicationFilePath()); });
         mnuStartup->setChecked(autostart::isEnabled());
     });
 }
 
-void Simple::connectRow(int row)
+void Simple::stackRow(int i)
 {
-    connect(Label1[row], &forms::ClickLabel::clicked, this, [this, row] { labelClicked(row); });
+    if (i > 0) {
+        Label1.stack(i);
+        Check1.stack(i);
+    }
+    connect(Label1[i], &forms::ClickLabel::clicked, this, [this, i] { labelClicked(i); });
 }
 
-void Simple::loadRows(bool storeDefaults)
-{
-    m_rows.clear();
-    const RosterInfo info = LoadRoster(
-        m_lib, {[this](int i) {
-                    Label1.stack(i);
-                    Check1.stack(i);
-                    connectRow(i);
-                },
-                [this, storeDefaults](const ConduitRow& row) { presentRow(row, storeDefaults); }});
-    N = info.count;
-    // Without conduits the designed row stands for none.
-    Label1[0]->setEnabled(N > 0);
-    Check1[0]->setEnabled(N > 0);
-    fit();
-    QList<QWidget*> order(Check1.begin(), Check1.end());
-    order << btnOK << btnClearAll << btnFillAll << isPerm << btnInfo << btnAdv << btnAbout;
-    forms::setTabOrder(order);
-}
-
-void Simple::presentRow(const ConduitRow& row, bool storeDefaults)
+void Simple::presentRow(const ConduitRow& row)
 {
     forms::ClickLabel* label = Label1[row.index];
     forms::TickBox* box = Check1[row.index];
@@ -193,15 +194,25 @@ void Simple::presentRow(const ConduitRow& row, bool storeDefaults)
     label->setAlignment(Qt::AlignCenter);
     forms::nameRow(label, row.displayName, row.fullName);
     forms::nameRow(box, row.displayName, row.fullName);
-    m_rows.add(row);
 
     if (row.permanentAction == SyncAction::NotSet) {
-        // A conduit without a standing setting starts out synchronizing, and says so.
-        box->setState(CheckState::Checked);
-        if (storeDefaults) {
-            std::int32_t creatorId = row.creatorId;
-            WritePermanent(*m_lib.userData, creatorId, SyncAction::Synchronize);
-            WriteNextSync(*m_lib.userData, creatorId, SyncAction::Synchronize);
+        // A conduit without a standing setting starts out with the default, and says so; an
+        // action pending for the next HotSync stays, and is what the box shows.
+        applyAction(box, DefaultAction);
+        if (m_loading && !m_defaultsFailed) {
+            // A configuration that cannot be written is still shown: the defaults are told
+            // to be missing once the window is up, and none of them is half stored.
+            try {
+                if (!m_defaults && lib().library)
+                    m_defaults = lib().library->beginWrites();
+                std::int32_t creatorId = row.creatorId;
+                WritePermanent(*lib().userData, creatorId, DefaultAction);
+                if (row.nextSyncAction == SyncAction::NotSet)
+                    WriteNextSync(*lib().userData, creatorId, DefaultAction);
+            } catch (const HotSyncError&) {
+                m_defaults.reset();
+                m_defaultsFailed = std::current_exception();
+            }
         }
     } else {
         applyAction(box, row.permanentAction);
@@ -209,7 +220,16 @@ void Simple::presentRow(const ConduitRow& row, bool storeDefaults)
     applyAction(box, row.nextSyncAction);
 }
 
-void Simple::fit()
+void Simple::clearRows()
+{
+    Label1.truncate();
+    Check1.truncate();
+    Label1[0]->clear();
+    forms::nameRow(Label1[0], {}, {});
+    Check1[0]->setState(CheckState::Unchecked);
+}
+
+forms::RowsFit Simple::rowsFit() const
 {
     // OK follows the rows from seven on, and with it the window's bottom edge; fewer rows keep
     // the design. With no conduit there is no last row to measure: the design stays.
@@ -225,7 +245,40 @@ void Simple::fit()
     f.anchorDesigned = false;
     f.rowsTop = forms::designed(Check1[0]).top;
     f.rowsRight = ButtonsLeft;
-    fitRows(f);
+    return f;
+}
+
+QList<QWidget*> Simple::tabRow(int i) const
+{
+    return {Check1[i]};
+}
+
+QList<QWidget*> Simple::tabAfterRows() const
+{
+    return {btnOK, btnClearAll, btnFillAll, isPerm, btnInfo, btnAdv, btnAbout};
+}
+
+void Simple::showEmptyRow(bool empty)
+{
+    Label1[0]->setEnabled(!empty);
+    Check1[0]->setEnabled(!empty);
+}
+
+QVariant Simple::choice(int row) const
+{
+    return int(Check1[row]->state());
+}
+
+void Simple::setChoice(int row, const QVariant& choice)
+{
+    Check1[row]->setState(CheckState(choice.toInt()));
+}
+
+void Simple::rememberShown()
+{
+    m_shown.resize(std::size_t(N));
+    for (int i = 0; i < N; ++i)
+        m_shown[std::size_t(i)] = Check1[i]->state();
 }
 
 void Simple::refresh()
@@ -233,38 +286,22 @@ void Simple::refresh()
     for (int i = 0; i < N; ++i) {
         std::int32_t creatorId = 0;
         try {
-            creatorId = m_rows.address(m_lib, i);
+            creatorId = addressRow(i);
         } catch (const RosterChangedError&) {
             // The rows no longer match the installed conduits: show the list as it is now.
-            reloadRows(false);
+            reloadRows();
+            rememberShown();
             return;
         }
-        const SyncAction permanent = ReadPermanent(*m_lib.userData, creatorId);
-        const SyncAction next = ReadNextSync(*m_lib.userData, creatorId);
-        applyAction(Check1[i], permanent);
-        applyAction(Check1[i], next);
-    }
-}
-
-void Simple::reloadRows(bool keepChoices)
-{
-    std::map<std::int32_t, CheckState> choices;
-    if (keepChoices) {
-        for (int i = 0; i < N; ++i)
-            choices[m_rows.creatorAt(i)] = Check1[i]->state();
-    }
-    // Back to the designed single row, then load afresh.
-    Label1.truncate();
-    Check1.truncate();
-    Label1[0]->clear();
-    forms::nameRow(Label1[0], {}, {});
-    Check1[0]->setState(CheckState::Unchecked);
-    // Only the start-up load stores anything by itself; a refresh or OK never writes more.
-    loadRows(false);
-    for (int i = 0; i < N; ++i) {
-        const auto it = choices.find(m_rows.creatorAt(i));
-        if (it != choices.end())
-            Check1[i]->setState(it->second);
+        const SyncAction permanent = ReadPermanent(*lib().userData, creatorId);
+        const SyncAction next = ReadNextSync(*lib().userData, creatorId);
+        // A row the user changed since it was last shown keeps the user's choice.
+        forms::TickBox* box = Check1[i];
+        if (box->state() != m_shown[std::size_t(i)])
+            continue;
+        applyAction(box, permanent);
+        applyAction(box, next);
+        m_shown[std::size_t(i)] = box->state();
     }
 }
 
@@ -285,58 +322,37 @@ void Simple::fillAll(CheckState s)
 
 void Simple::ok()
 {
-    try {
-        // All or nothing: every row must still show its conduit before any is written.
-        m_rows.verify(m_lib);
-    } catch (RosterChangedError& e) {
-        reloadRows(true);
-        e.setReloaded();
-        throw;
-    }
     const bool permanent = isPerm->state() == CheckState::Checked;
+    std::vector<RowChoice> choices;
+    choices.reserve(std::size_t(N));
     for (int i = 0; i < N; ++i) {
-        std::int32_t creatorId = m_rows.address(m_lib, i);
         const CheckState state = Check1[i]->state();
-        if (permanent) {
-            const SyncAction a =
-                state == CheckState::Checked ? SyncAction::Synchronize : SyncAction::DoNothing;
-            WritePermanent(*m_lib.userData, creatorId, a);
-            WriteNextSync(*m_lib.userData, creatorId, a);
-        } else if (state == CheckState::Checked) {
-            WriteNextSync(*m_lib.userData, creatorId, SyncAction::Synchronize);
-        } else if (state == CheckState::Unchecked) {
-            WriteNextSync(*m_lib.userData, creatorId, SyncAction::DoNothing);
-        }
+        const SyncAction a =
+            state == CheckState::Checked ? SyncAction::Synchronize : SyncAction::DoNothing;
+        if (permanent)
+            choices.push_back({i, a, a});
+        else if (state != CheckState::Grayed)
+            choices.push_back({i, std::nullopt, a});
+        else
+            choices.push_back({i, std::nullopt, std::nullopt}); // addressed, nothing written
     }
-    detail::unloadDetailWindows();
+    writeChoices(choices);
+    rememberShown();
+    windows().unloadGroup(forms::WindowGroup::Detail);
     hide();
-}
-
-void Simple::run(const std::function<void()>& handler)
-{
-    if (!forms::guarded(isVisible() ? this : nullptr, handler))
-        m_skipNextRefresh = isVisible();
 }
 
 void Simple::showFromTray()
 {
     refresh();
-    // The activation that showing brings would only read the same values again.
-    m_skipNextRefresh = true;
     forms::bringForward(this);
-}
-
-void Simple::hideEvent(QHideEvent* e)
-{
-    m_skipNextRefresh = false;
-    forms::Form::hideEvent(e);
 }
 
 void Simple::trayMessage(int code)
 {
     switch (code) {
     case TrayDec::WM_LBUTTONDBLCLK:
-        run([this] { showFromTray(); });
+        guarded([this] { showFromTray(); });
         break;
     case TrayDec::WM_RBUTTONDOWN:
         mnuPS->popup(QCursor::pos());
@@ -388,9 +404,9 @@ void Simple::closeRequested(QCloseEvent* e)
 {
     e->accept();
     m_unloading = true;
-    detail::unloadDetailWindows();
+    windows().unloadGroup(forms::WindowGroup::Detail);
     removeTrayIcon();
-    forms::unload(QStringLiteral("Simple"));
+    windows().unload(window::Simple);
     QCoreApplication::quit();
 }
 

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "platform/forms/controls.h"
-#include "platform/forms/form.h"
+#include "platform/forms/roster_form.h"
 #include "quick/traydec.h"
-#include "settings/roster.h"
 
 #include <QMenu>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -16,15 +16,16 @@ class QAction;
 namespace zelvanta::quick
 {
 
-class Simple : public forms::Form, public TrayDec::TrayTarget
+class Simple : public forms::RosterForm, public TrayDec::TrayTarget
 {
     Q_OBJECT
 public:
-    // Runs the load: reads the roster (storing 0 for conduits without a permanent action),
-    // adds the tray icon and hides the window, or keeps it shown where no tray exists.
-    Simple(zelvanta::settings::Library& library, TrayDec::Shell& shell);
+    // Runs the load: reads the roster (storing the default for conduits without a permanent
+    // action), adds the tray icon and hides the window, or keeps it shown where no tray exists.
+    Simple(settings::Library& library, TrayDec::Shell& shell);
     ~Simple() override;
 
+    // Shows what is stored, on every row the user has not changed since it was last shown.
     void refresh();
     // What a double-click on the icon and "&Simple" do: refresh, then show.
     void showFromTray();
@@ -33,7 +34,6 @@ public:
 
     void trayMessage(int code) override;
 
-    int conduitCount() const { return N; }
     const TrayDec::NOTIFYICONDATA& trayRecord() const { return m_tray; }
     QMenu* trayMenu() const override { return mnuPS; }
 
@@ -41,30 +41,32 @@ protected:
     void escapePressed() override;
     void closeBoxRequested(QCloseEvent* e) override;
     void closeRequested(QCloseEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
     // Without a notification area the tray menu opens on the window itself.
     void contextMenuEvent(QContextMenuEvent* e) override;
+
+    void stackRow(int i) override;
+    void presentRow(const settings::ConduitRow& row) override;
+    void clearRows() override;
+    forms::RowsFit rowsFit() const override;
+    QList<QWidget*> tabRow(int i) const override;
+    QList<QWidget*> tabAfterRows() const override;
+    void showEmptyRow(bool empty) override;
+    QVariant choice(int row) const override;
+    void setChoice(int row, const QVariant& choice) override;
 
 private:
     void buildControls();
     void buildMenu();
-    // `storeDefaults`: store 0 as both actions of conduits without a permanent action.
-    void loadRows(bool storeDefaults);
-    void fit();
-    void presentRow(const zelvanta::settings::ConduitRow& row, bool storeDefaults);
     void ok();
     void labelClicked(int row);
     void fillAll(forms::CheckState s);
     void removeTrayIcon();
-    void reloadRows(bool keepChoices);
-    // Runs a handler behind the error boundary; after a failure the activation that follows the
-    // message box must not re-read the rows over what the user set.
-    void run(const std::function<void()>& handler);
-    void connectRow(int row);
+    // Commits the defaults the load wrote; a failure is told, and the program goes on.
+    void storeDefaults();
+    // Remembers the rows as they are now as what the store said.
+    void rememberShown();
 
-    std::unique_ptr<zelvanta::settings::Dispatch> HotSyncApi1;
-    zelvanta::settings::LibraryObjects
-        m_lib; // UserManager1, UserData1, ConduitManager1, ConduitData1
+    std::unique_ptr<settings::Dispatch> HotSyncApi1;
 
     forms::ControlArray<forms::ClickLabel> Label1;
     forms::ControlArray<forms::TickBox> Check1;
@@ -88,11 +90,13 @@ private:
     TrayDec::Shell& m_shell;
     TrayDec::NOTIFYICONDATA m_tray;
 
-    int N = 0;
-    zelvanta::settings::RowConduits m_rows;
-    // Set when the coming activation must not re-read the rows: right after a refresh, or
-    // after a failed handler whose message box hands the activation back.
-    bool m_skipNextRefresh = false;
+    // Each row's state as the last load, refresh or OK left it: a row showing anything else
+    // was changed by the user, and a refresh keeps it.
+    std::vector<forms::CheckState> m_shown;
+    // The start-up load's writes of the default, made as one.
+    std::unique_ptr<settings::WriteScope> m_defaults;
+    std::exception_ptr m_defaultsFailed;
+    bool m_loading = false;
     bool m_unloading = false;
 };
 

@@ -11,8 +11,8 @@ namespace zelvanta::settings
 
 LibraryObjects LibraryObjects::create(Library& library)
 {
-    return {library.create(LibraryClass::UserManager), library.create(LibraryClass::UserData),
-            library.create(LibraryClass::ConduitManager),
+    return {&library, library.create(LibraryClass::UserManager),
+            library.create(LibraryClass::UserData), library.create(LibraryClass::ConduitManager),
             library.create(LibraryClass::ConduitData)};
 }
 
@@ -28,7 +28,7 @@ RosterInfo LoadRoster(LibraryObjects& lib, const RosterHooks& hooks)
         if (i >= 1 && hooks.createRow)
             hooks.createRow(i);
         ConduitRow row;
-        row.index = static_cast<std::int16_t>(i);
+        row.index = i;
         row.creatorId = CreatorIdAt(*lib.conduitManager, i);
         LoadConduit(*lib.conduitData, row.creatorId);
         row.fullName = ConduitFullName(*lib.conduitData);

@@ -17,7 +17,7 @@ namespace zelvanta::settings
 inline constexpr std::size_t DisplayNameLength = 15;
 
 struct ConduitRow {
-    std::int16_t index = 0;
+    int index = 0; // as many rows as the library lists
     std::int32_t creatorId = 0;
     std::string displayName; // exactly 15 characters
     std::string fullName;    // the name before it is fitted
@@ -27,6 +27,7 @@ struct ConduitRow {
 
 // A window's own instances of the library classes that the roster needs.
 struct LibraryObjects {
+    Library* library = nullptr; // where they came from
     std::unique_ptr<Dispatch> userManager;
     std::unique_ptr<Dispatch> userData;
     std::unique_ptr<Dispatch> conduitManager;

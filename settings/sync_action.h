@@ -1,8 +1,9 @@
+// What a conduit's stored action codes mean, and the rules every window and the HotSync side
+// read them by.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <optional>
-#include <string>
 
 namespace zelvanta::settings
 {
@@ -21,10 +22,51 @@ constexpr std::int32_t code(SyncAction a)
     return static_cast<std::int32_t>(a);
 }
 
+// The four actions that may be written, in code order: the order every list of them shows.
+inline constexpr std::array<SyncAction, 4> WritableActions{
+    SyncAction::Synchronize, SyncAction::DesktopOverwritesHandheld,
+    SyncAction::HandheldOverwritesDesktop, SyncAction::DoNothing};
+
 // True for the four codes that may be written (0 to 3).
 constexpr bool isWritable(SyncAction a)
 {
-    return code(a) >= 0 && code(a) <= 3;
+    return code(a) >= code(SyncAction::Synchronize) && code(a) <= code(SyncAction::DoNothing);
+}
+
+// What a conduit with nothing stored does, and what a new conduit starts with.
+inline constexpr SyncAction DefaultAction = SyncAction::Synchronize;
+
+// The stored action that concerns the next HotSync: the next-sync action where one is pending,
+// otherwise the permanent one (which may be unset too).
+constexpr SyncAction storedForNextSync(SyncAction permanent, SyncAction nextSync)
+{
+    return nextSync != SyncAction::NotSet ? nextSync : permanent;
+}
+
+// The action the next HotSync applies: as stored for it, and the default where nothing is.
+constexpr SyncAction appliesNext(SyncAction permanent, SyncAction nextSync)
+{
+    const SyncAction stored = storedForNextSync(permanent, nextSync);
+    return stored != SyncAction::NotSet ? stored : DefaultAction;
+}
+
+// The action's name as the code calls it ("DesktopOverwritesHandheld"); empty for other codes.
+// Windows show their own captions for it, in the user's language.
+constexpr const char* actionName(SyncAction a)
+{
+    switch (a) {
+    case SyncAction::NotSet:
+        return "NotSet";
+    case SyncAction::Synchronize:
+        return "Synchronize";
+    case SyncAction::DesktopOverwritesHandheld:
+        return "DesktopOverwritesHandheld";
+    case SyncAction::HandheldOverwritesDesktop:
+        return "HandheldOverwritesDesktop";
+    case SyncAction::DoNothing:
+        return "DoNothing";
+    }
+    return "";
 }
 
 } // namespace zelvanta::settings

@@ -228,7 +228,7 @@ public:
         if (FAILED(hr)) {
             const Operation op = operationOf(m_cls, dispId, kind);
             HotSyncError e(Reason::LibraryFailed, {},
-                           (op == Operation::Unknown ? operation + ": " : std::string()) +
+                           (op == Operation::Unknown ? operation + " failed: " : std::string()) +
                                failureText(hr, info, argError, n));
             e.setOperation(op);
             throw e;

@@ -17,24 +17,10 @@ using namespace zelvanta::settings;
 namespace zelvanta::forms
 {
 
-namespace
+void showMessageBox(QWidget* parent, const QString& text)
 {
-
-MessageHook& hook()
-{
-    static MessageHook h;
-    return h;
-}
-
-void message(QWidget* parent, QMessageBox::Icon icon, const QString& text)
-{
-    const QString title = QStringLiteral("Zelvanta");
-    if (hook()) {
-        hook()(title, text);
-        return;
-    }
     // A hidden parent would keep the box off screen; a box of its own is shown anyway.
-    QMessageBox box(icon, title, text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Zelvanta"), text, QMessageBox::Ok,
                     parent && parent->isVisible() ? parent : nullptr);
     box.setTextFormat(Qt::PlainText);
     // The caller waits for the answer, but only the window the message is about is blocked:
@@ -44,18 +30,6 @@ void message(QWidget* parent, QMessageBox::Icon icon, const QString& text)
     QObject::connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
     box.show();
     answered.exec();
-}
-
-} // namespace
-
-void setMessageHook(MessageHook h)
-{
-    hook() = std::move(h);
-}
-
-void showError(QWidget* parent, const QString& text)
-{
-    message(parent, QMessageBox::Warning, text);
 }
 
 QString messageOf(const std::exception& e)
@@ -83,17 +57,6 @@ QString messageOf(const std::exception& e)
         text += (failure->path().empty() ? QStringLiteral("\n\n") : QStringLiteral("\n")) +
                 QString::fromStdString(failure->detail());
     return text;
-}
-
-bool guarded(QWidget* parent, const std::function<void()>& handler)
-{
-    try {
-        handler();
-        return true;
-    } catch (const std::exception& e) {
-        showError(parent, messageOf(e));
-    }
-    return false;
 }
 
 } // namespace zelvanta::forms

@@ -310,7 +310,20 @@ void Form::closeBoxRequested(QCloseEvent* e)
 void Form::closeRequested(QCloseEvent* e)
 {
     e->accept();
-    unload(objectName());
+    if (Registry* r = registryOf(this))
+        r->unload(objectName());
+}
+
+Registry& Form::windows() const
+{
+    Registry* r = registryOf(this);
+    Q_ASSERT(r);
+    return *r;
+}
+
+bool Form::guarded(const std::function<void()>& handler)
+{
+    return windows().guarded(isVisible() ? this : nullptr, handler);
 }
 
 void bringForward(QWidget* window)

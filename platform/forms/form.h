@@ -9,10 +9,14 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+
 class QScrollArea;
 
 namespace zelvanta::forms
 {
+
+class Registry;
 
 // How a window that lists rows fits itself to them.
 struct RowsFit {
@@ -55,6 +59,12 @@ public:
     bool rowsScroll() const { return m_scroll != nullptr; }
     // Fits the window to its rows; done again whenever the window system reports a new frame.
     void fitRows(const RowsFit& fit);
+
+    // The registry that loaded this window: how it reaches the other windows by name.
+    Registry& windows() const;
+    // Runs a handler behind the error boundary; a failure is shown over this window when it is
+    // visible. Returns false when the handler failed.
+    bool guarded(const std::function<void()>& handler);
 
     // The button that Esc presses.
     void setCancelButton(QAbstractButton* button) { m_cancel = button; }

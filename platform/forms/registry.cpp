@@ -1,8 +1,9 @@
 #include "platform/forms/registry.h"
 
+#include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 
-#include <QCoreApplication>
+#include <QVariant>
 
 namespace zelvanta::forms
 {
@@ -10,56 +11,43 @@ namespace zelvanta::forms
 namespace
 {
 
-struct Registry {
-    std::map<QString, WindowFactory> factories;
-    std::map<QString, QPointer<QWidget>> loaded;
-};
-
-Registry& registry()
-{
-    static Registry r;
-    return r;
-}
+constexpr char RegistryProperty[] = "zelvanta_registry";
 
 } // namespace
 
-void registerWindow(const QString& name, WindowFactory factory)
+Registry::~Registry()
 {
-    registry().factories[name] = std::move(factory);
+    unloadAll();
+    for (const QPointer<QWidget>& w : std::as_const(m_leaving))
+        delete w.data();
 }
 
-void clearRegistry()
+void Registry::add(const QString& name, WindowGroup group, WindowFactory factory)
 {
-    for (const QString& name : loadedWindows())
-        unload(name);
-    registry().factories.clear();
+    m_factories[name] = {group, std::move(factory)};
 }
 
-QWidget* find(const QString& name)
+QWidget* Registry::find(const QString& name) const
 {
-    const auto it = registry().loaded.find(name);
-    return it == registry().loaded.end() ? nullptr : it->second.data();
+    const auto it = m_loaded.find(name);
+    return it == m_loaded.end() ? nullptr : it->second.data();
 }
 
-bool isLoaded(const QString& name)
-{
-    return find(name) != nullptr;
-}
-
-QWidget* load(const QString& name)
+QWidget* Registry::load(const QString& name)
 {
     if (QWidget* w = find(name))
         return w;
-    const auto f = registry().factories.find(name);
-    if (f == registry().factories.end())
+    const auto f = m_factories.find(name);
+    if (f == m_factories.end())
         return nullptr;
     // A load that throws leaves nothing loaded: the window deletes itself as it unwinds.
-    QWidget* w = f->second();
-    registry().loaded[name] = w;
+    QWidget* w = f->second.factory(*this);
+    w->setProperty(RegistryProperty, QVariant::fromValue(static_cast<void*>(this)));
+    m_loaded[name] = w;
     return w;
 }
 
-QWidget* show(const QString& name)
+QWidget* Registry::show(const QString& name)
 {
     QWidget* w = load(name);
     if (!w)
@@ -68,31 +56,73 @@ QWidget* show(const QString& name)
     return w;
 }
 
-void hide(const QString& name)
+void Registry::hide(const QString& name)
 {
     if (QWidget* w = find(name))
         w->hide();
 }
 
-void unload(const QString& name)
+void Registry::unload(const QString& name)
 {
     QWidget* w = find(name);
-    registry().loaded.erase(name);
+    m_loaded.erase(name);
     if (!w)
         return;
     w->hide();
     // Later, not now: the window may be unloading itself from one of its own handlers.
     w->deleteLater();
+    m_leaving.removeAll(nullptr);
+    m_leaving.append(w);
 }
 
-QStringList loadedWindows()
+void Registry::unloadGroup(WindowGroup group)
+{
+    for (const QString& name : loaded()) {
+        if (m_factories.at(name).group == group)
+            unload(name);
+    }
+}
+
+void Registry::unloadAll()
+{
+    for (const QString& name : loaded())
+        unload(name);
+}
+
+QStringList Registry::loaded() const
 {
     QStringList names;
-    for (const auto& [name, w] : registry().loaded) {
+    for (const auto& [name, w] : m_loaded) {
         if (w)
             names << name;
     }
     return names;
+}
+
+bool Registry::guarded(QWidget* parent, const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& e) {
+        showError(parent, messageOf(e));
+    }
+    return false;
+}
+
+void Registry::showError(QWidget* parent, const QString& text)
+{
+    if (m_hook) {
+        m_hook(QStringLiteral("Zelvanta"), text);
+        return;
+    }
+    showMessageBox(parent, text);
+}
+
+Registry* registryOf(const QWidget* window)
+{
+    return window ? static_cast<Registry*>(window->property(RegistryProperty).value<void*>())
+                  : nullptr;
 }
 
 } // namespace zelvanta::forms

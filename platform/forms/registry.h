@@ -1,7 +1,9 @@
 // Windows reached by name: exactly one instance of each, loaded on first show, hidden, or
-// unloaded (destroyed, so that the next show loads it afresh).
+// unloaded (destroyed, so that the next show loads it afresh). The registry is also where a
+// failure reaches the user: the error boundary of every window it loads.
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -13,26 +15,62 @@
 namespace zelvanta::forms
 {
 
-using WindowFactory = std::function<QWidget*()>;
+class Registry;
 
-// Declares how the window `name` is loaded. The factory runs the window's load.
-void registerWindow(const QString& name, WindowFactory factory);
-void clearRegistry();
+// Windows that come and go together.
+enum class WindowGroup { Main, Detail };
 
-// Loads the window if needed, shows it and brings it forward.
-QWidget* show(const QString& name);
-QWidget* load(const QString& name);
-void hide(const QString& name);
-// Hides and destroys the window; does nothing when it is not loaded.
-void unload(const QString& name);
-bool isLoaded(const QString& name);
-QWidget* find(const QString& name);
-// Names of the loaded windows, in name order.
-QStringList loadedWindows();
+using WindowFactory = std::function<QWidget*(Registry& windows)>;
+// Tests answer message boxes here instead of a person: the hook gets the text, and no box opens.
+using MessageHook = std::function<void(const QString& title, const QString& text)>;
 
-template <class T> T* find(const QString& name)
+class Registry
 {
-    return qobject_cast<T*>(find(name));
-}
+public:
+    Registry() = default;
+    // Unloads every window, at once: they go before whatever they were given to work with.
+    ~Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    // Declares how the window `name` is loaded. The factory runs the window's load.
+    void add(const QString& name, WindowGroup group, WindowFactory factory);
+
+    // Loads the window if needed, shows it and brings it forward; null when its load failed.
+    QWidget* show(const QString& name);
+    QWidget* load(const QString& name);
+    void hide(const QString& name);
+    // Hides and destroys the window; does nothing when it is not loaded.
+    void unload(const QString& name);
+    void unloadGroup(WindowGroup group);
+    void unloadAll();
+    bool isLoaded(const QString& name) const { return find(name) != nullptr; }
+    QWidget* find(const QString& name) const;
+    template <class T> T* find(const QString& name) const { return qobject_cast<T*>(find(name)); }
+    // Names of the loaded windows, in name order.
+    QStringList loaded() const;
+
+    // Runs `handler`; a failure it throws is shown to the user and the program goes on.
+    // Returns false when the handler failed.
+    bool guarded(QWidget* parent, const std::function<void()>& handler);
+    // Shows `text` as plain text in a message box titled "Zelvanta" and waits for it to be
+    // dismissed, blocking only `parent` (where it is shown).
+    void showError(QWidget* parent, const QString& text);
+    void setMessageHook(MessageHook hook) { m_hook = std::move(hook); }
+
+private:
+    struct Entry {
+        WindowGroup group;
+        WindowFactory factory;
+    };
+    std::map<QString, Entry> m_factories;
+    std::map<QString, QPointer<QWidget>> m_loaded;
+    // Unloaded, deleted by the event loop; the registry deletes what it has not reached.
+    QList<QPointer<QWidget>> m_leaving;
+    MessageHook m_hook;
+};
+
+// The registry that loaded `window` (null for a window made outside one).
+Registry* registryOf(const QWidget* window);
 
 } // namespace zelvanta::forms

@@ -3,6 +3,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 // zelvanta as started from a terminal with no display at all: what it prints, how it ends, and
 // that it leaves the configuration folder as it found it.
 class TestCommandLine : public QObject
@@ -23,8 +26,9 @@ private Q_SLOTS:
                                 << "" << en;
         QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: "
                             << "" << en;
-        QTest::newRow("--version") << QStringList{"--version"} << 0 << "Zelvanta 1.96.0\n"
-                                   << "" << en;
+        QTest::newRow("--version")
+            << QStringList{"--version"} << 0 << "Zelvanta " ZELVANTA_VERSION "\n"
+            << "" << en;
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
                                         << "Unknown option 'frobnicate'" << en;
         QTest::newRow("stray argument") << QStringList{"memo"} << 2 << ""
@@ -85,6 +89,43 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path() + QStringLiteral("/config"))
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
+    }
+
+    // Asked to end by the system (a log-out, a service manager, Ctrl+C in a terminal), the
+    // program ends as through Exit: status 0, nothing of its own left behind.
+    void endsCleanlyWhenAskedTo_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void endsCleanlyWhenAskedTo()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/runtime")));
+        QFile::setPermissions(dir.path() + QStringLiteral("/runtime"), QFileDevice::ReadOwner |
+                                                                           QFileDevice::WriteOwner |
+                                                                           QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/runtime"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ZELVANTA_BINARY), QStringList{});
+        QVERIFY(p.waitForStarted());
+        // The start-up stores the defaults of the new desktop: by then it is listening.
+        const QString store = dir.path() + QStringLiteral("/config/hotsync/hotsync.db");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store), 20000);
+        QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+        QVERIFY(p.waitForFinished(20000));
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit,
+                 qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
+        QCOMPARE(p.exitCode(), 0);
     }
 };
 

@@ -1,10 +1,12 @@
 #include "detail/detail.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 #include "quick/simple.h"
 #include "quick/traydec.h"
 #include "settings/hotsync_error.h"
 #include "tests/support/recording_library.h"
+#include "tests/support/window_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,7 +41,7 @@ QChar mnemonic(const QString& caption)
 } // namespace
 
 // Each window in German: every caption translated, and no two of its access keys alike.
-class TestTranslations : public QObject
+class TestTranslations : public QObject, WindowFixture
 {
     Q_OBJECT
 
@@ -69,35 +71,29 @@ private Q_SLOTS:
         QVERIFY(german.load(QStringLiteral(ZELVANTA_QM_DE)));
         QVERIFY(QCoreApplication::installTranslator(&german));
         lib.conduits = numberedConduits(3);
-        forms::registerWindow(QStringLiteral("Simple"), [this] { return new Simple(lib, shell); });
-        registerDetailWindows(lib);
+        startWindows();
+        windows->add(window::Simple, WindowGroup::Main,
+                     [this](Registry&) { return new Simple(lib, shell); });
+        registerDetailWindows(*windows, lib);
     }
 
-    void cleanupTestCase()
-    {
-        forms::clearRegistry();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanupTestCase() { stopWindows(); }
 
-    void windows_data()
+    void eachWindow_data()
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("title");
-        QTest::newRow("quick window") << "Simple"
-                                      << "Zelvanta - Einfach";
-        QTest::newRow("Advanced") << "FrmAdv"
-                                  << "Zelvanta - Erweitert";
-        QTest::newRow("Information") << "FrmInfo"
-                                     << "Informationen";
-        QTest::newRow("About") << "FrmAbout"
-                               << "Über Zelvanta";
+        QTest::newRow("quick window") << window::Simple << "Zelvanta - Einfach";
+        QTest::newRow("Advanced") << window::FrmAdv << "Zelvanta - Erweitert";
+        QTest::newRow("Information") << window::FrmInfo << "Informationen";
+        QTest::newRow("About") << window::FrmAbout << "Über Zelvanta";
     }
-    void windows()
+    void eachWindow()
     {
         QFETCH(QString, window);
         QFETCH(QString, title);
         // Reached by its untranslated name, titled in German.
-        QWidget* w = forms::show(window);
+        QWidget* w = windows->show(window);
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), title);
         QList<QPair<QString, QString>> captions;
@@ -113,7 +109,7 @@ private Q_SLOTS:
 
     void trayMenu()
     {
-        auto* s = forms::find<Simple>(QStringLiteral("Simple"));
+        auto* s = windows->find<Simple>(window::Simple);
         QVERIFY(s);
         QList<QPair<QString, QString>> captions;
         for (QAction* a : s->trayMenu()->actions()) {

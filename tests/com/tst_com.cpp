@@ -196,9 +196,10 @@ void lookupWithoutTypeLibrary(const ClassIds& ids)
 {
     SetEnvironmentVariableW(ClassIdsVariable, nullptr);
     const std::string message = errorOf([] { classIdsFromEnvironment(); });
-    CHECK_EQ(message, std::string("The HotSync control library is not installed: no type library "
-                                  "named PALMCNTLLib is registered. Install the HotSync software, "
-                                  "or name its classes in ZELVANTA_PALMCNTL_CLSIDS."));
+    CHECK_EQ(message, std::string("The HotSync control library is not installed on this computer. "
+                                  "(no type library named PALMCNTLLib is registered. Install the "
+                                  "HotSync software, or name its classes in "
+                                  "ZELVANTA_PALMCNTL_CLSIDS.)"));
 
     // Where the lookup fails, the variable names all five classes and the library works.
     std::wstring all;

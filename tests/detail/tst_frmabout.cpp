@@ -4,7 +4,9 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 #include "tests/support/recording_library.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,23 +30,20 @@ public Q_SLOTS:
     void open(const QUrl& url) { opened << url; }
 };
 
-class TstFrmAbout : public QObject
+class TstFrmAbout : public QObject, zelvanta::testing::WindowFixture
 {
     Q_OBJECT
 
     zelvanta::testing::RecordingLibrary lib;
     UrlCatcher urls;
 
-    static FrmAbout* open()
+    FrmAbout* open() { return qobject_cast<FrmAbout*>(windows->show(window::FrmAbout)); }
+    template <class T = QWidget> T* control(const QString& name)
     {
-        return qobject_cast<FrmAbout*>(forms::show(QStringLiteral("FrmAbout")));
-    }
-    template <class T = QWidget> static T* control(const QString& name)
-    {
-        QWidget* w = forms::find(QStringLiteral("FrmAbout"));
+        QWidget* w = windows->find(window::FrmAbout);
         return w ? w->findChild<T*>(name) : nullptr;
     }
-    static QString text(const char* name) { return control<QLabel>(QLatin1String(name))->text(); }
+    QString text(const char* name) { return control<QLabel>(QLatin1String(name))->text(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -66,20 +65,16 @@ private Q_SLOTS:
 
     void init()
     {
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.96.0"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
         urls.opened.clear();
-        forms::setMessageHook([](const QString&, const QString& text) {
+        startWindows();
+        windows->setMessageHook([](const QString&, const QString& text) {
             QFAIL(qPrintable(QStringLiteral("unexpected message: ") + text));
         });
-        registerDetailWindows(lib);
+        registerDetailWindows(*windows, lib);
     }
 
-    void cleanup()
-    {
-        forms::clearRegistry();
-        forms::setMessageHook({});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { stopWindows(); }
 
     void captionsFromTheApplicationRecord()
     {
@@ -87,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("About Zelvanta"));
         QCOMPARE(text("lblTitle"), QStringLiteral("Zelvanta"));
-        QCOMPARE(text("lblVersion"), QStringLiteral("Version 1.96.0"));
+        QCOMPARE(text("lblVersion"), QStringLiteral("Version ") + Version);
         QCOMPARE(text("lblDescription"),
                  QStringLiteral("   Instructions:\r\n"
                                 "   1. Check the conduits you want to synchronize.\r\n"
@@ -107,8 +102,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("this program") << "1.96.0"
-                                      << "Version 1.96.0";
+        QTest::newRow("this program") << ZELVANTA_VERSION << QStringLiteral("Version ") + Version;
         QTest::newRow("leading zeros dropped") << "2.05.007"
                                                << "Version 2.5.7";
         QTest::newRow("major only") << "3"
@@ -145,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(urls.opened, QList<QUrl>{url});
-        QVERIFY(forms::isLoaded(QStringLiteral("FrmAbout")));
+        QVERIFY(windows->isLoaded(window::FrmAbout));
     }
 
     // A dark theme: the texts take its colours, the links keep their navy.
@@ -197,7 +191,7 @@ private Q_SLOTS:
         QTest::keyClick(link, Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(urls.opened, QList<QUrl>{url});
-        QVERIFY(forms::isLoaded(QStringLiteral("FrmAbout")));
+        QVERIFY(windows->isLoaded(window::FrmAbout));
         control(QStringLiteral("cmdOK"))->setFocus();
         QImage plain(link->size(), QImage::Format_ARGB32);
         link->render(&plain);
@@ -205,7 +199,7 @@ private Q_SLOTS:
         // Esc still closes the window from a link.
         link->setFocus();
         QTest::keyClick(link, Qt::Key_Escape);
-        QVERIFY(!forms::isLoaded(QStringLiteral("FrmAbout")));
+        QVERIFY(!windows->isLoaded(window::FrmAbout));
     }
 
     void linksFinishTheirLines()
@@ -290,7 +284,7 @@ private Q_SLOTS:
             QSpontaneKeyEvent::setSpontaneous(&e);
             QApplication::sendEvent(w, &e);
         }
-        QVERIFY(!forms::isLoaded(QStringLiteral("FrmAbout")));
+        QVERIFY(!windows->isLoaded(window::FrmAbout));
         QVERIFY(!w->isVisible());
         QVERIFY(urls.opened.isEmpty());
     }
@@ -300,7 +294,7 @@ private Q_SLOTS:
         FrmAbout* w = open();
         QTest::keyClick(w, Qt::Key_A);
         QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(forms::isLoaded(QStringLiteral("FrmAbout")));
+        QVERIFY(windows->isLoaded(window::FrmAbout));
     }
 
     void showingAgainOnlyBringsForward()
@@ -308,7 +302,7 @@ private Q_SLOTS:
         FrmAbout* w = open();
         QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
         QCOMPARE(open(), w);
-        QCOMPARE(text("lblVersion"), QStringLiteral("Version 1.96.0"));
+        QCOMPARE(text("lblVersion"), QStringLiteral("Version ") + Version);
     }
 };
 

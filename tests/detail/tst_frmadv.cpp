@@ -4,7 +4,9 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 #include "tests/support/recording_library.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,50 +28,30 @@ const QString HandheldWarning =
 const QString DesktopWarning =
     QStringLiteral("Warning!\nAll the data on your DESKTOP will be overwritten!!");
 
-QStringList qt(const std::vector<std::string>& texts)
-{
-    QStringList out;
-    for (const auto& t : texts)
-        out << QString::fromStdString(t);
-    return out;
-}
-
-void flushUnloads()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
-class TstFrmAdv : public QObject
+class TstFrmAdv : public QObject, WindowFixture
 {
     Q_OBJECT
 
     RecordingLibrary lib;
-    QStringList messages;
 
     FrmAdv* open(std::vector<ScriptedConduit> conduits)
     {
         lib.conduits = std::move(conduits);
-        auto* w = qobject_cast<FrmAdv*>(forms::show(QStringLiteral("FrmAdv")));
+        auto* w = qobject_cast<FrmAdv*>(windows->show(window::FrmAdv));
         lib.clearCalls();
         return w;
     }
-    static FrmAdv* adv() { return forms::find<FrmAdv>(QStringLiteral("FrmAdv")); }
-    template <class T> static T* control(const QString& name)
+    FrmAdv* adv() { return windows->find<FrmAdv>(window::FrmAdv); }
+    template <class T> T* control(const QString& name)
     {
         return adv() ? adv()->findChild<T*>(name) : nullptr;
     }
-    static QComboBox* combo(int row)
-    {
-        return control<QComboBox>(QStringLiteral("Combo1_%1").arg(row));
-    }
-    static QCheckBox* check(int row)
-    {
-        return control<QCheckBox>(QStringLiteral("Check1_%1").arg(row));
-    }
-    static QString warning() { return control<QLabel>(QStringLiteral("Label4"))->text(); }
-    static void click(const QString& button)
+    QComboBox* combo(int row) { return control<QComboBox>(QStringLiteral("Combo1_%1").arg(row)); }
+    QCheckBox* check(int row) { return control<QCheckBox>(QStringLiteral("Check1_%1").arg(row)); }
+    QString warning() { return control<QLabel>(QStringLiteral("Label4"))->text(); }
+    void click(const QString& button)
     {
         auto* b = control<QAbstractButton>(button);
         QVERIFY2(b, qPrintable(button));
@@ -80,7 +62,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCoreApplication::setApplicationName(QStringLiteral("Zelvanta"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.96.0"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
         forms::installFontSubstitutes();
     }
 
@@ -89,23 +71,13 @@ private Q_SLOTS:
         lib.conduits.clear();
         lib.clearCalls();
         lib.failWhen = nullptr;
-        messages.clear();
-        forms::setMessageHook([this](const QString&, const QString& text) { messages << text; });
-        registerDetailWindows(lib);
+        startWindows();
+        registerDetailWindows(*windows, lib);
         // The quick window stands in as a plain window reached by the same name.
-        forms::registerWindow(QStringLiteral("Simple"), [] {
-            auto* w = new QWidget;
-            w->setObjectName(QStringLiteral("Simple"));
-            return w;
-        });
+        addStandIns({window::Simple}, WindowGroup::Main);
     }
 
-    void cleanup()
-    {
-        forms::clearRegistry();
-        forms::setMessageHook({});
-        flushUnloads();
-    }
+    void cleanup() { stopWindows(); }
 
     void loadSelection_data()
     {
@@ -136,7 +108,7 @@ private Q_SLOTS:
 
         // The case sits in the second row, so a stacked list is what gets checked.
         lib.conduits = {{"memo", "Memo", 1, -1}, {"date", "Calendar", permanent, next}};
-        QVERIFY(forms::show(QStringLiteral("FrmAdv")));
+        QVERIFY(windows->show(window::FrmAdv));
 
         QCOMPARE(combo(0)->currentIndex(), 1);
         QCOMPARE(combo(1)->currentIndex(), entry);
@@ -184,7 +156,7 @@ private Q_SLOTS:
         click(QStringLiteral("BtnOK"));
         QVERIFY(messages.isEmpty());
         QVERIFY(lib.writeTexts().empty());
-        QVERIFY(!forms::isLoaded(QStringLiteral("FrmAdv")));
+        QVERIFY(!windows->isLoaded(window::FrmAdv));
     }
 
     void bulkButtons_data()
@@ -289,8 +261,8 @@ private Q_SLOTS:
         QFETCH(QStringList, writes);
 
         open({{"memo", "", 0, -1}, {"date", "", 2, -1}, {"todo", "", 7, -1}, {"addr", "", -1, -1}});
-        forms::show(QStringLiteral("FrmInfo"));
-        forms::show(QStringLiteral("FrmAbout"));
+        windows->show(window::FrmInfo);
+        windows->show(window::FrmAbout);
         lib.clearCalls();
         for (int row = 0; row < 4; ++row) {
             if (pick[row] >= 0)
@@ -300,8 +272,8 @@ private Q_SLOTS:
         click(QStringLiteral("BtnOK"));
 
         QVERIFY(messages.isEmpty());
-        QCOMPARE(qt(lib.writeTexts()), writes);
-        QCOMPARE(forms::loadedWindows(), QStringList());
+        QCOMPARE(toQt(lib.writeTexts()), writes);
+        QCOMPARE(windows->loaded(), QStringList());
     }
 
     void okChecksEveryRowBeforeAnyWrite()
@@ -310,7 +282,7 @@ private Q_SLOTS:
         check(0)->setChecked(true);
         click(QStringLiteral("BtnOK"));
         QCOMPARE(
-            qt(lib.callTexts()),
+            toQt(lib.callTexts()),
             (QStringList{"CreatorIdAt(0)", "CreatorIdAt(1)", "CreatorIdAt(0)", "LoadConduit(&memo)",
                          "WritePermanent(&memo, 0)", "WriteNextSync(&memo, 0)", "CreatorIdAt(1)",
                          "LoadConduit(&date)", "WriteNextSync(&date, 2)"}));
@@ -342,7 +314,7 @@ private Q_SLOTS:
             lib.conduits.clear();
         click(QStringLiteral("BtnOK"));
 
-        QCOMPARE(qt(lib.writeTexts()), QStringList{});
+        QCOMPARE(toQt(lib.writeTexts()), QStringList{});
         QCOMPARE(messages.size(), 1);
         const QString& m = messages[0];
         // What happened, then what it means and what to do.
@@ -405,7 +377,7 @@ private Q_SLOTS:
         QTest::keyClick(target, Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(!lib.writeTexts().empty(), writes);
-        QCOMPARE(forms::isLoaded(QStringLiteral("FrmAdv")), stays);
+        QCOMPARE(windows->isLoaded(window::FrmAdv), stays);
         QVERIFY(messages.isEmpty());
     }
 
@@ -431,7 +403,7 @@ private Q_SLOTS:
     void failedOkKeepsTheChoices()
     {
         open(numberedConduits(3));
-        forms::show(QStringLiteral("FrmInfo"));
+        windows->show(window::FrmInfo);
         click(QStringLiteral("BtnRstrPC"));
         check(2)->setChecked(true);
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&c001, 2)"; };
@@ -440,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains(QStringLiteral("scripted failure")));
         flushUnloads();
-        QCOMPARE(forms::loadedWindows(), (QStringList{"FrmAdv", "FrmInfo"}));
+        QCOMPARE(windows->loaded(), (QStringList{window::FrmAdv, window::FrmInfo}));
         QVERIFY(adv()->isVisible());
         for (int row = 0; row < 3; ++row)
             QCOMPARE(combo(row)->currentIndex(), 2);
@@ -454,9 +426,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("loadedAfter");
 
         QTest::newRow("Cancel") << "BtnCancel" << QStringList{};
-        QTest::newRow("Simple") << "BtnSimple" << QStringList{"FrmAbout", "FrmInfo", "Simple"};
-        QTest::newRow("close box") << "close box" << QStringList{"FrmAbout", "FrmInfo"};
-        QTest::newRow("closed by the program") << "close" << QStringList{"FrmAbout", "FrmInfo"};
+        QTest::newRow("Simple") << "BtnSimple"
+                                << QStringList{window::FrmAbout, window::FrmInfo, window::Simple};
+        QTest::newRow("close box") << "close box" << QStringList{window::FrmAbout, window::FrmInfo};
+        QTest::newRow("closed by the program")
+            << "close" << QStringList{window::FrmAbout, window::FrmInfo};
     }
 
     void leavingWithoutOk()
@@ -465,8 +439,8 @@ private Q_SLOTS:
         QFETCH(QStringList, loadedAfter);
 
         FrmAdv* w = open(numberedConduits(2));
-        forms::show(QStringLiteral("FrmInfo"));
-        forms::show(QStringLiteral("FrmAbout"));
+        windows->show(window::FrmInfo);
+        windows->show(window::FrmAbout);
         click(QStringLiteral("BtnNoth"));
         click(QStringLiteral("BtnAll"));
         lib.clearCalls();
@@ -483,13 +457,13 @@ private Q_SLOTS:
 
         QVERIFY(lib.writeTexts().empty());
         QVERIFY(!w->isVisible());
-        QCOMPARE(forms::loadedWindows(), loadedAfter);
-        if (loadedAfter.contains(QStringLiteral("Simple")))
-            QVERIFY(forms::find(QStringLiteral("Simple"))->isVisible());
+        QCOMPARE(windows->loaded(), loadedAfter);
+        if (loadedAfter.contains(window::Simple))
+            QVERIFY(windows->find(window::Simple)->isVisible());
 
         // Opened again, it reads the settings afresh and the choices are gone.
         flushUnloads();
-        QVERIFY(forms::show(QStringLiteral("FrmAdv")));
+        QVERIFY(windows->show(window::FrmAdv));
         QCOMPARE(combo(0)->currentIndex(), 0);
         QVERIFY(!check(0)->isChecked());
         QCOMPARE(control<forms::Button>(QStringLiteral("BtnAll"))->caption(),
@@ -581,7 +555,7 @@ private Q_SLOTS:
     {
         FrmAdv* w = open(numberedConduits(2));
         click(QStringLiteral("BtnNoth"));
-        QCOMPARE(forms::show(QStringLiteral("FrmAdv")), w);
+        QCOMPARE(windows->show(window::FrmAdv), w);
         QVERIFY(lib.callTexts().empty());
         QCOMPARE(combo(0)->currentIndex(), 3);
     }
@@ -590,7 +564,7 @@ private Q_SLOTS:
     {
         open(numberedConduits(2));
         click(QStringLiteral("BtnInfo"));
-        QWidget* info = forms::find(QStringLiteral("FrmInfo"));
+        QWidget* info = windows->find(window::FrmInfo);
         QVERIFY(info);
         QVERIFY(info->isVisible());
         QVERIFY(adv()->isVisible());
@@ -602,7 +576,7 @@ private Q_SLOTS:
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "ConduitCount()"; };
         click(QStringLiteral("BtnInfo"));
         QCOMPARE(messages.size(), 1);
-        QVERIFY(!forms::isLoaded(QStringLiteral("FrmInfo")));
+        QVERIFY(!windows->isLoaded(window::FrmInfo));
         QVERIFY(adv()->isVisible());
     }
 
@@ -620,12 +594,11 @@ private Q_SLOTS:
         lib.failWhen = [failing](const RecordedCall& c) {
             return QString::fromStdString(c.text()) == failing;
         };
-        QVERIFY_THROWS_EXCEPTION(zelvanta::settings::HotSyncError,
-                                 forms::show(QStringLiteral("FrmAdv")));
-        QVERIFY(!forms::isLoaded(QStringLiteral("FrmAdv")));
+        QVERIFY_THROWS_EXCEPTION(zelvanta::settings::HotSyncError, windows->show(window::FrmAdv));
+        QVERIFY(!windows->isLoaded(window::FrmAdv));
         flushUnloads();
         for (QWidget* w : QApplication::topLevelWidgets())
-            QVERIFY(w->objectName() != QLatin1String("FrmAdv"));
+            QVERIFY(w->objectName() != window::FrmAdv);
     }
 };
 

@@ -4,7 +4,9 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 #include "tests/support/recording_library.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,33 +22,27 @@ using namespace zelvanta::detail;
 namespace
 {
 
-void flushUnloads()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
-class TstFrmInfo : public QObject
+class TstFrmInfo : public QObject, WindowFixture
 {
     Q_OBJECT
 
     RecordingLibrary lib;
-    QStringList messages;
 
     FrmInfo* open(std::vector<ScriptedConduit> conduits)
     {
         lib.conduits = std::move(conduits);
-        auto* w = qobject_cast<FrmInfo*>(forms::show(QStringLiteral("FrmInfo")));
+        auto* w = qobject_cast<FrmInfo*>(windows->show(window::FrmInfo));
         lib.clearCalls();
         return w;
     }
-    static FrmInfo* info() { return forms::find<FrmInfo>(QStringLiteral("FrmInfo")); }
-    template <class T = QWidget> static T* control(const QString& name)
+    FrmInfo* info() { return windows->find<FrmInfo>(window::FrmInfo); }
+    template <class T = QWidget> T* control(const QString& name)
     {
         return info() ? info()->findChild<T*>(name) : nullptr;
     }
-    static QString text(const char* array, int row)
+    QString text(const char* array, int row)
     {
         auto* l = control<QLabel>(QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(row));
         return l ? l->text() : QStringLiteral("<no label>");
@@ -56,7 +52,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCoreApplication::setApplicationName(QStringLiteral("Zelvanta"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.96.0"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
         forms::installFontSubstitutes();
     }
 
@@ -65,17 +61,11 @@ private Q_SLOTS:
         lib.conduits.clear();
         lib.clearCalls();
         lib.failWhen = nullptr;
-        messages.clear();
-        forms::setMessageHook([this](const QString&, const QString& text) { messages << text; });
-        registerDetailWindows(lib);
+        startWindows();
+        registerDetailWindows(*windows, lib);
     }
 
-    void cleanup()
-    {
-        forms::clearRegistry();
-        forms::setMessageHook({});
-        flushUnloads();
-    }
+    void cleanup() { stopWindows(); }
 
     void actionTexts_data()
     {
@@ -262,7 +252,7 @@ private Q_SLOTS:
         QWidget* target = control(focus);
         target->setFocus();
         QTest::keyClick(target, Qt::Key(key));
-        QCOMPARE(forms::loadedWindows().join(u' '), loadedAfter);
+        QCOMPARE(windows->loaded().join(u' '), loadedAfter);
     }
 
     // Read aloud, a row is one conduit with its two actions; its name tells it apart.
@@ -289,7 +279,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, closeBox);
         FrmInfo* w = open(numberedConduits(1));
-        forms::show(QStringLiteral("FrmAbout"));
+        windows->show(window::FrmAbout);
         if (closeBox) {
             QCloseEvent e;
             QSpontaneKeyEvent::setSpontaneous(&e);
@@ -298,7 +288,7 @@ private Q_SLOTS:
             QTest::mouseClick(control<QPushButton>(QStringLiteral("btnOK")), Qt::LeftButton);
         }
         QVERIFY(!w->isVisible());
-        QCOMPARE(forms::loadedWindows(), QStringList{"FrmAbout"});
+        QCOMPARE(windows->loaded(), QStringList{window::FrmAbout});
         QVERIFY(lib.writeTexts().empty());
 
         // The next opening reads the settings again.
@@ -312,7 +302,7 @@ private Q_SLOTS:
     {
         FrmInfo* w = open(numberedConduits(2));
         lib.conduit("c000").permanent = 3;
-        QCOMPARE(forms::show(QStringLiteral("FrmInfo")), w);
+        QCOMPARE(windows->show(window::FrmInfo), w);
         QVERIFY(lib.callTexts().empty());
         QCOMPARE(text("LblPermActn", 0), QStringLiteral("Synchronize"));
     }
@@ -321,7 +311,7 @@ private Q_SLOTS:
     {
         open(numberedConduits(1));
         QTest::mouseClick(control<QPushButton>(QStringLiteral("btnAbout")), Qt::LeftButton);
-        QWidget* about = forms::find(QStringLiteral("FrmAbout"));
+        QWidget* about = windows->find(window::FrmAbout);
         QVERIFY(about);
         QVERIFY(about->isVisible());
         QVERIFY(info()->isVisible());
@@ -331,12 +321,11 @@ private Q_SLOTS:
     {
         lib.conduits = numberedConduits(3);
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "ReadPermanent(&c002)"; };
-        QVERIFY_THROWS_EXCEPTION(zelvanta::settings::HotSyncError,
-                                 forms::show(QStringLiteral("FrmInfo")));
-        QVERIFY(!forms::isLoaded(QStringLiteral("FrmInfo")));
+        QVERIFY_THROWS_EXCEPTION(zelvanta::settings::HotSyncError, windows->show(window::FrmInfo));
+        QVERIFY(!windows->isLoaded(window::FrmInfo));
         flushUnloads();
         for (QWidget* w : QApplication::topLevelWidgets())
-            QVERIFY(w->objectName() != QLatin1String("FrmInfo"));
+            QVERIFY(w->objectName() != window::FrmInfo);
     }
 };
 

@@ -2,6 +2,8 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -11,22 +13,20 @@
 #include <QTimer>
 
 using namespace zelvanta;
+using namespace zelvanta::testing;
 using namespace zelvanta::forms;
 
 using forms::CheckState;
 
-class TestForms : public QObject
+class TestForms : public QObject, WindowFixture
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase() { forms::installFontSubstitutes(); }
 
-    void cleanup()
-    {
-        forms::clearRegistry();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void init() { startWindows(); }
+    void cleanup() { stopWindows(); }
 
     void twipsFollowTheLogicalDpi()
     {
@@ -113,29 +113,29 @@ private Q_SLOTS:
     void windowsByNameLoadOnceAndUnload()
     {
         int loads = 0;
-        forms::registerWindow(QStringLiteral("FrmX"), [&loads] {
+        windows->add(QStringLiteral("FrmX"), WindowGroup::Main, [&loads](Registry&) {
             ++loads;
             return new forms::Form(QStringLiteral("FrmX"), {0, 0, 1500, 1500});
         });
-        QWidget* first = forms::show(QStringLiteral("FrmX"));
-        QCOMPARE(forms::show(QStringLiteral("FrmX")), first);
+        QWidget* first = windows->show(QStringLiteral("FrmX"));
+        QCOMPARE(windows->show(QStringLiteral("FrmX")), first);
         QCOMPARE(loads, 1);
         QVERIFY(first->isVisible());
-        forms::hide(QStringLiteral("FrmX"));
-        QVERIFY(forms::isLoaded(QStringLiteral("FrmX")));
+        windows->hide(QStringLiteral("FrmX"));
+        QVERIFY(windows->isLoaded(QStringLiteral("FrmX")));
 
         // The close box of an ordinary form unloads it; the next show loads it afresh.
         first->show();
         first->close();
-        QVERIFY(!forms::isLoaded(QStringLiteral("FrmX")));
-        QWidget* second = forms::show(QStringLiteral("FrmX"));
+        QVERIFY(!windows->isLoaded(QStringLiteral("FrmX")));
+        QWidget* second = windows->show(QStringLiteral("FrmX"));
         QCOMPARE(loads, 2);
-        QCOMPARE(forms::loadedWindows(), QStringList{QStringLiteral("FrmX")});
-        forms::unload(QStringLiteral("FrmX"));
-        forms::unload(QStringLiteral("FrmX")); // unloading twice is harmless
-        QVERIFY(!forms::isLoaded(QStringLiteral("FrmX")));
+        QCOMPARE(windows->loaded(), QStringList{QStringLiteral("FrmX")});
+        windows->unload(QStringLiteral("FrmX"));
+        windows->unload(QStringLiteral("FrmX")); // unloading twice is harmless
+        QVERIFY(!windows->isLoaded(QStringLiteral("FrmX")));
         QVERIFY(!second->isVisible());
-        QCOMPARE(forms::show(QStringLiteral("Nothing")), nullptr);
+        QCOMPARE(windows->show(QStringLiteral("Nothing")), nullptr);
     }
 
     // As in a dialog: the focused button takes Enter, the default one takes it from anything
@@ -210,14 +210,14 @@ private Q_SLOTS:
     void minimizedWindowComesBack()
     {
         QFETCH(bool, byName);
-        forms::registerWindow(QStringLiteral("F"), [] {
+        windows->add(QStringLiteral("F"), WindowGroup::Main, [](Registry&) {
             return new forms::Form(QStringLiteral("F"), {0, 0, 3000, 2000});
         });
-        QWidget* w = forms::show(QStringLiteral("F"));
+        QWidget* w = windows->show(QStringLiteral("F"));
         w->showMinimized();
         QVERIFY(w->isMinimized());
         if (byName)
-            QCOMPARE(forms::show(QStringLiteral("F")), w);
+            QCOMPARE(windows->show(QStringLiteral("F")), w);
         else
             forms::bringForward(w);
         QVERIFY(!w->isMinimized());
@@ -298,7 +298,7 @@ private Q_SLOTS:
                 }
             }
         });
-        forms::showError(withParent ? &parent : nullptr, QStringLiteral("<b>plain</b>"));
+        forms::showMessageBox(withParent ? &parent : nullptr, QStringLiteral("<b>plain</b>"));
         QCOMPARE(seen, modality);
     }
 

@@ -1,9 +1,11 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
 #include "quick/simple.h"
 #include "quick/traydec.h"
 #include "tests/support/recording_library.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,30 +30,20 @@ Q_DECLARE_METATYPE(std::vector<std::string>)
 Q_DECLARE_METATYPE(CheckState)
 Q_DECLARE_METATYPE(TrayDec::Host)
 
-namespace
-{
-
-std::vector<std::string> texts(std::initializer_list<const char*> list)
-{
-    return {list.begin(), list.end()};
-}
-
-} // namespace
-
-class TestSimple : public QObject
+class TestSimple : public QObject, WindowFixture
 {
     Q_OBJECT
 
 private:
     RecordingLibrary lib;
-    QStringList messages;
     // Offscreen there is never a notification area: no wait for one, unless a test asks.
     std::unique_ptr<TrayDec::Shell> shell;
 
     Simple* load()
     {
-        forms::registerWindow(QStringLiteral("Simple"), [this] { return new Simple(lib, *shell); });
-        return qobject_cast<Simple*>(forms::load(QStringLiteral("Simple")));
+        windows->add(window::Simple, WindowGroup::Main,
+                     [this](Registry&) { return new Simple(lib, *shell); });
+        return qobject_cast<Simple*>(windows->load(window::Simple));
     }
     forms::TickBox* check(Simple* s, int i)
     {
@@ -61,20 +53,22 @@ private:
     {
         return s->findChild<forms::ClickLabel*>(QStringLiteral("Label1_%1").arg(i));
     }
+    // Where Tab goes from `w`: the next control in the chain that takes the keyboard.
+    static QWidget* nextByTab(QWidget* w)
+    {
+        QWidget* next = w->nextInFocusChain();
+        while (next != w && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        return next;
+    }
     template <class T = forms::Button> T* child(Simple* s, const char* name)
     {
-        return s->findChild<T*>(QLatin1String(name));
+        return s->findChild<T*>(name);
     }
     // A stand-in window for each detail window, so that roads can be followed by name.
     void registerDetailStandIns()
     {
-        for (const char* name : {"FrmAdv", "FrmInfo", "FrmAbout"}) {
-            forms::registerWindow(QLatin1String(name), [name] {
-                auto* w = new QWidget;
-                w->setObjectName(QLatin1String(name));
-                return w;
-            });
-        }
+        addStandIns({window::FrmAdv, window::FrmInfo, window::FrmAbout}, WindowGroup::Detail);
     }
 
 private Q_SLOTS:
@@ -85,20 +79,18 @@ private Q_SLOTS:
         pixmap.fill(Qt::darkCyan);
         QApplication::setWindowIcon(QIcon(pixmap));
         forms::installFontSubstitutes();
-        forms::setMessageHook([this](const QString&, const QString& text) { messages << text; });
     }
 
     void init()
     {
         lib = RecordingLibrary();
-        messages.clear();
         shell = std::make_unique<TrayDec::Shell>(0);
+        startWindows();
     }
 
     void cleanup()
     {
-        forms::clearRegistry();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        stopWindows();
         shell.reset();
     }
 
@@ -114,9 +106,9 @@ private Q_SLOTS:
         QTest::newRow("unset is stored as synchronize")
             << -1 << -1 << CheckState::Checked
             << texts({"WritePermanent(&memo, 0)", "WriteNextSync(&memo, 0)"});
+        // The pending action stays stored, and is what the box shows.
         QTest::newRow("unset permanent, pending do-nothing")
-            << -1 << 3 << CheckState::Unchecked
-            << texts({"WritePermanent(&memo, 0)", "WriteNextSync(&memo, 0)"});
+            << -1 << 3 << CheckState::Unchecked << texts({"WritePermanent(&memo, 0)"});
         QTest::newRow("synchronize") << 0 << -1 << CheckState::Checked << none;
         QTest::newRow("desktop overwrites") << 1 << -1 << CheckState::Grayed << none;
         QTest::newRow("handheld overwrites") << 2 << -1 << CheckState::Grayed << none;
@@ -152,8 +144,8 @@ private Q_SLOTS:
         QCOMPARE(label(s, 1)->alignment(), Qt::AlignCenter);
         QCOMPARE(check(s, 1)->accessibleName(), QStringLiteral("A & <b>Bold</b>"));
         // The keyboard goes down the rows first, then to OK.
-        QCOMPARE(check(s, 0)->nextInFocusChain(), check(s, 1));
-        QCOMPARE(check(s, 1)->nextInFocusChain(), child(s, "btnOK"));
+        QCOMPARE(nextByTab(check(s, 0)), check(s, 1));
+        QCOMPARE(nextByTab(check(s, 1)), child(s, "btnOK"));
         // Row 1 is stacked 100 twips below row 0.
         QCOMPARE(forms::designed(label(s, 1)).top, 150 + 255 + 100);
         QCOMPARE(lib.callTexts().front(), std::string("UserCount()"));
@@ -236,7 +228,7 @@ private Q_SLOTS:
         registerDetailStandIns();
         Simple* s = load();
         s->show();
-        forms::show(QStringLiteral("FrmInfo"));
+        windows->show(window::FrmInfo);
         QTest::mouseClick(label(s, 0), Qt::LeftButton);
         QTest::mouseClick(label(s, 1), Qt::LeftButton);
         child<forms::TickBox>(s, "isPerm")
@@ -252,7 +244,7 @@ private Q_SLOTS:
                  texts({"CreatorIdAt(0)", "CreatorIdAt(1)", "CreatorIdAt(2)", "CreatorIdAt(0)",
                         "LoadConduit(&aaaa)"}));
         QVERIFY(!s->isVisible());
-        QCOMPARE(forms::loadedWindows(), QStringList{QStringLiteral("Simple")});
+        QCOMPARE(windows->loaded(), QStringList{window::Simple});
         QCOMPARE(check(s, 0)->state(), CheckState::Checked);
         QCOMPARE(child<forms::TickBox>(s, "isPerm")->state(),
                  permanent ? CheckState::Checked : CheckState::Unchecked);
@@ -275,6 +267,59 @@ private Q_SLOTS:
                  texts({"CreatorIdAt(0)", "LoadConduit(&aaaa)", "ReadPermanent(&aaaa)",
                         "ReadNextSync(&aaaa)", "CreatorIdAt(1)", "LoadConduit(&bbbb)",
                         "ReadPermanent(&bbbb)", "ReadNextSync(&bbbb)"}));
+    }
+
+    // Every activation shows what is stored, also right after a refresh by the tray; a row the
+    // user changed since it was last shown keeps the user's choice.
+    void activationShowsStoredAndKeepsChangedRows()
+    {
+        lib.conduits = numberedConduits(3, 0);
+        Simple* s = load();
+        s->showFromTray();
+        QTest::mouseClick(label(s, 0), Qt::LeftButton); // the user clears row 0
+        QCOMPARE(check(s, 0)->state(), CheckState::Unchecked);
+        for (const char* c : {"c000", "c001", "c002"})
+            lib.conduit(c).next = 2;
+        lib.conduit("c002").next = 3;
+        Q_EMIT s->activated();
+        QCOMPARE(check(s, 0)->state(), CheckState::Unchecked); // the user's
+        QCOMPARE(check(s, 1)->state(), CheckState::Grayed);    // stored
+        QCOMPARE(check(s, 2)->state(), CheckState::Unchecked); // stored
+        // Stored meanwhile and shown: OK writes no stale tick over it.
+        lib.clearCalls();
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(lib.writeTexts(), texts({"WriteNextSync(&c000, 3)", "WriteNextSync(&c002, 3)"}));
+        // After OK what it wrote counts as shown: the store applies again.
+        lib.conduit("c000").next = 0;
+        Q_EMIT s->activated();
+        QCOMPARE(check(s, 0)->state(), CheckState::Checked);
+        QVERIFY(messages.isEmpty());
+    }
+
+    // OK is one decision: its writes go in one scope, committed at the end, or dropped when a
+    // write fails, the window then staying open with the user's ticks.
+    void okWritesInOneScope()
+    {
+        lib.conduits = numberedConduits(3, 0);
+        Simple* s = load();
+        s->show();
+        QTest::mouseClick(label(s, 1), Qt::LeftButton);
+        lib.clearCalls();
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(lib.scopes, texts({"begin 0", "commit 12"}));
+        QCOMPARE(lib.writeTexts().size(), std::size_t(3));
+
+        s->show();
+        QTest::mouseClick(label(s, 2), Qt::LeftButton);
+        lib.clearCalls();
+        lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&c001, 3)"; };
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(lib.scopes.size(), std::size_t(2));
+        QVERIFY(lib.scopes.back().starts_with("dropped"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(s->isVisible());
+        QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
+        QCOMPARE(check(s, 2)->state(), CheckState::Unchecked);
     }
 
     // Conduits installed or moved meanwhile: the rows show the list as it is, still writing
@@ -479,21 +524,21 @@ private Q_SLOTS:
         Simple* s = load();
         s->show();
         auto trigger = [s](const char* name) {
-            s->trayMenu()->findChild<QAction*>(QLatin1String(name))->trigger();
+            s->trayMenu()->findChild<QAction*>(name)->trigger();
         };
         trigger("mnuAdv");
-        QVERIFY(forms::isLoaded(QStringLiteral("FrmAdv")));
+        QVERIFY(windows->isLoaded(window::FrmAdv));
         QVERIFY(s->isVisible()); // the menu leaves the quick window as it was
         trigger("mnuInfo");
-        QVERIFY(forms::isLoaded(QStringLiteral("FrmInfo")));
+        QVERIFY(windows->isLoaded(window::FrmInfo));
         trigger("mnuLog");
         QCOMPARE(lib.logShown, texts({"log 0"}));
 
         QTest::mouseClick(child(s, "btnAbout"), Qt::LeftButton);
-        QVERIFY(forms::isLoaded(QStringLiteral("FrmAbout")));
-        forms::unload(QStringLiteral("FrmAdv"));
+        QVERIFY(windows->isLoaded(window::FrmAbout));
+        windows->unload(window::FrmAdv);
         QTest::mouseClick(child(s, "btnAdv"), Qt::LeftButton);
-        QVERIFY(forms::find(QStringLiteral("FrmAdv"))->isVisible());
+        QVERIFY(windows->find(window::FrmAdv)->isVisible());
         QVERIFY(!s->isVisible()); // its own button hides it
     }
 
@@ -501,7 +546,7 @@ private Q_SLOTS:
     {
         registerDetailStandIns();
         Simple* s = load();
-        forms::show(QStringLiteral("FrmInfo"));
+        windows->show(window::FrmInfo);
         s->show();
         QCloseEvent box;
         QSpontaneKeyEvent::setSpontaneous(&box);
@@ -509,11 +554,11 @@ private Q_SLOTS:
         if (shell->notificationAreaAvailable()) {
             QVERIFY(!box.isAccepted());
             QVERIFY(!s->isVisible());
-            QVERIFY(forms::isLoaded(QStringLiteral("Simple")));
+            QVERIFY(windows->isLoaded(window::Simple));
         } else {
             // Nothing to come back from: the close box ends the program.
             QVERIFY(box.isAccepted());
-            QVERIFY(!forms::isLoaded(QStringLiteral("Simple")));
+            QVERIFY(!windows->isLoaded(window::Simple));
             return;
         }
 
@@ -521,7 +566,7 @@ private Q_SLOTS:
         QVERIFY(shell->shownIcon(record));
         s->trayMenu()->findChild<QAction*>(QStringLiteral("numExit"))->trigger();
         QVERIFY(!shell->shownIcon(record));
-        QCOMPARE(forms::loadedWindows(), QStringList());
+        QCOMPARE(windows->loaded(), QStringList());
     }
 
     void failingOkKeepsWindowAndChoices()
@@ -545,13 +590,34 @@ private Q_SLOTS:
         QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
     }
 
+    // Defaults that cannot be stored (a read-only configuration) do not keep the window from
+    // showing what is stored: none of them is kept, and the user is told once.
+    void loadShowsRowsWhenDefaultsCannotBeStored()
+    {
+        lib.conduits = numberedConduits(3, -1);
+        lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&c001, 0)"; };
+        Simple* s = load();
+        QVERIFY(s);
+        QCOMPARE(s->conduitCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(check(s, i)->state(), CheckState::Checked);
+        // The first that fails is the last tried.
+        QCOMPARE(lib.writeTexts(), texts({"WritePermanent(&c000, 0)", "WriteNextSync(&c000, 0)",
+                                          "WritePermanent(&c001, 0)", "WriteNextSync(&c001, 0)"}));
+        QCOMPARE(lib.scopes.size(), std::size_t(2));
+        QVERIFY(lib.scopes.back().starts_with("dropped"));
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages.front().contains("scripted failure"), qPrintable(messages.front()));
+    }
+
     void loadFailureLeavesNothingLoaded()
     {
         lib.conduits = numberedConduits(2);
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "ReadPermanent(&c001)"; };
-        forms::registerWindow(QStringLiteral("Simple"), [this] { return new Simple(lib, *shell); });
-        QVERIFY_THROWS_EXCEPTION(HotSyncError, forms::load(QStringLiteral("Simple")));
-        QVERIFY(!forms::isLoaded(QStringLiteral("Simple")));
+        windows->add(window::Simple, WindowGroup::Main,
+                     [this](Registry&) { return new Simple(lib, *shell); });
+        QVERIFY_THROWS_EXCEPTION(HotSyncError, windows->load(window::Simple));
+        QVERIFY(!windows->isLoaded(window::Simple));
     }
 
     // The HotSync side removed or reordered conduits while the window was open: nothing is
@@ -622,11 +688,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("opened"); // a detail window it loads, if any
         QTest::newRow("Enter on Advanced")
-            << "btnAdv" << int(Qt::Key_Return) << false << false << "FrmAdv";
+            << "btnAdv" << int(Qt::Key_Return) << false << false << window::FrmAdv;
         QTest::newRow("Enter on Clear all")
             << "btnClearAll" << int(Qt::Key_Return) << false << true << "";
         QTest::newRow("Enter on About")
-            << "btnAbout" << int(Qt::Key_Return) << false << true << "FrmAbout";
+            << "btnAbout" << int(Qt::Key_Return) << false << true << window::FrmAbout;
         QTest::newRow("Enter on a tick box")
             << "Check1_1" << int(Qt::Key_Return) << true << false << "";
         QTest::newRow("Enter on OK") << "btnOK" << int(Qt::Key_Enter) << true << false << "";
@@ -652,9 +718,9 @@ private Q_SLOTS:
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(!lib.writeTexts().empty(), writes);
         QCOMPARE(s->isVisible(), shown);
-        QCOMPARE(forms::isLoaded(QStringLiteral("Simple")), true);
-        for (const char* name : {"FrmAdv", "FrmInfo", "FrmAbout"})
-            QCOMPARE(forms::isLoaded(QLatin1String(name)), opened == QLatin1String(name));
+        QCOMPARE(windows->isLoaded(window::Simple), true);
+        for (const QString& name : {window::FrmAdv, window::FrmInfo, window::FrmAbout})
+            QCOMPARE(windows->isLoaded(name), opened == name);
     }
 
     // A double-click, "&Simple" and a second start all bring a minimized window back.

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void rowConduitAddressedAgain_data();
     void rowConduitAddressedAgain();
     void creatorIdPacking();
+    void moreRowsThanA16BitIndexHolds();
 };
 
 void TestRoster::loadRosterCalls_data()
@@ -273,6 +274,20 @@ void TestRoster::creatorIdPacking()
     const std::string high = "\xFF\x80zz";
     QVERIFY(packCreatorId(high) < 0);
     QCOMPARE(unpackCreatorId(packCreatorId(high)), high);
+}
+
+// Rows are numbered as far as the library lists conduits: past 32,767 too.
+void TestRoster::moreRowsThanA16BitIndexHolds()
+{
+    RecordingLibrary library(numberedConduits(40000));
+    auto lib = LibraryObjects::create(library);
+    std::vector<int> indexes;
+    const RosterInfo info =
+        LoadRoster(lib, {nullptr, [&](const ConduitRow& row) { indexes.push_back(row.index); }});
+    QCOMPARE(info.count, 40000);
+    QCOMPARE(int(indexes.size()), 40000);
+    QCOMPARE(indexes[32768], 32768);
+    QCOMPARE(indexes.back(), 39999);
 }
 
 QTEST_APPLESS_MAIN(TestRoster)

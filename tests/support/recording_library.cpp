@@ -48,9 +48,17 @@ private:
 
     ScriptedConduit& byId(std::int32_t id)
     {
-        for (auto& c : m_lib.conduits) {
-            if (packCreatorId(c.creator) == id)
-                return c;
+        // Where it was last found, if it is still there: long lists stay cheap to search.
+        auto& conduits = m_lib.conduits;
+        const auto known = m_lib.found.find(id);
+        if (known != m_lib.found.end() && known->second < conduits.size() &&
+            packCreatorId(conduits[known->second].creator) == id)
+            return conduits[known->second];
+        for (std::size_t i = 0; i < conduits.size(); ++i) {
+            if (packCreatorId(conduits[i].creator) == id) {
+                m_lib.found[id] = i;
+                return conduits[i];
+            }
         }
         throw HotSyncError(Reason::LibraryFailed, {},
                            "double: unknown creator " + unpackCreatorId(id));
@@ -179,11 +187,51 @@ std::vector<ScriptedConduit> numberedConduits(int n, std::int32_t permanent, std
 {
     std::vector<ScriptedConduit> out;
     for (int i = 0; i < n; ++i) {
-        char creator[8];
-        std::snprintf(creator, sizeof creator, "c%03d", i % 1000);
+        // "c000" to "c999", then "d" and three base-36 digits: unique up to 47,656.
+        std::string creator = "c000";
+        if (i < 1000) {
+            std::snprintf(creator.data(), creator.size() + 1, "c%03d", i);
+        } else {
+            static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+            const int k = (i - 1000) % (36 * 36 * 36);
+            creator = {'d', Digits[k / 1296], Digits[k / 36 % 36], Digits[k % 36]};
+        }
         out.push_back({creator, "Conduit " + std::to_string(i), permanent, next});
     }
     return out;
+}
+
+namespace
+{
+
+class RecordedScope : public WriteScope
+{
+public:
+    explicit RecordedScope(RecordingLibrary& lib) : m_lib(lib)
+    {
+        m_lib.scopes.push_back("begin " + std::to_string(m_lib.calls.size()));
+    }
+    ~RecordedScope() override
+    {
+        if (!m_committed)
+            m_lib.scopes.push_back("dropped " + std::to_string(m_lib.calls.size()));
+    }
+    void commit() override
+    {
+        m_committed = true;
+        m_lib.scopes.push_back("commit " + std::to_string(m_lib.calls.size()));
+    }
+
+private:
+    RecordingLibrary& m_lib;
+    bool m_committed = false;
+};
+
+} // namespace
+
+std::unique_ptr<WriteScope> RecordingLibrary::beginWrites()
+{
+    return std::make_unique<RecordedScope>(*this);
 }
 
 } // namespace zelvanta::testing

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvanta::testing
@@ -37,11 +38,17 @@ public:
     explicit RecordingLibrary(std::vector<ScriptedConduit> c) : conduits(std::move(c)) {}
 
     std::unique_ptr<settings::Dispatch> create(settings::LibraryClass cls) override;
+    // Records where a scope of writes began and how it ended, among the calls.
+    std::unique_ptr<settings::WriteScope> beginWrites() override;
 
     std::vector<std::string> callTexts() const;
     // Only the writes (property puts), as text.
     std::vector<std::string> writeTexts() const;
-    void clearCalls() { calls.clear(); }
+    void clearCalls()
+    {
+        calls.clear();
+        scopes.clear();
+    }
 
     ScriptedConduit& conduit(const std::string& creator);
 
@@ -50,7 +57,10 @@ public:
     std::string userName = "Test User";
     std::vector<ScriptedConduit> conduits;
     std::vector<RecordedCall> calls;
-    std::vector<std::string> logShown; // one entry per ShowLog
+    std::unordered_map<std::int32_t, std::size_t> found; // CreatorId -> where it was last found
+    std::vector<std::string> logShown;                   // one entry per ShowLog
+    // "begin 4", "commit 12", "dropped 7": what happened to each scope, after how many calls.
+    std::vector<std::string> scopes;
     // When it returns true for a call, that call throws HotSyncError("scripted failure").
     std::function<bool(const RecordedCall&)> failWhen;
 };

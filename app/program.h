@@ -1,0 +1,39 @@
+// The running program, composed once: the HotSync control library, the notification area, the
+// windows that use them and the single-instance guard that brings them forward. Members are
+// declared in the order they are made, so they go in the reverse: windows first, then the library
+// they call.
+#pragma once
+
+#include "platform/forms/registry.h"
+#include "platform/instance/single_instance.h"
+#include "platform/session/termination.h"
+#include "quick/traydec.h"
+#include "settings/dispatch.h"
+
+#include <memory>
+
+namespace zelvanta::app
+{
+
+class Program
+{
+public:
+    // With the QApplication made and the guard taken: opens the library and declares the
+    // windows. Nothing is loaded yet.
+    explicit Program(instance::SingleInstance& guard);
+
+    // Loads the quick window (the roster load, the tray icon). False when the configuration
+    // could not be read: the user has been told, and the program should end.
+    bool start();
+    forms::Registry& windows() { return m_windows; }
+
+private:
+    instance::SingleInstance& m_guard;
+    std::unique_ptr<settings::Library> m_library;
+    // Followed for the whole run; the quick window's icon lives there.
+    quick::TrayDec::Shell m_tray;
+    forms::Registry m_windows;
+    session::TerminationRequests m_termination;
+};
+
+} // namespace zelvanta::app

@@ -1,0 +1,14 @@
+// The program's windows, by the names they are reached by: declared here once.
+#pragma once
+
+#include <QString>
+
+namespace zelvanta::window
+{
+
+inline const QString Simple = QStringLiteral("Simple");
+inline const QString FrmAdv = QStringLiteral("FrmAdv");
+inline const QString FrmInfo = QStringLiteral("FrmInfo");
+inline const QString FrmAbout = QStringLiteral("FrmAbout");
+
+} // namespace zelvanta::window

@@ -1,0 +1,71 @@
+// What the window suites share: a registry of their own for each test, failures collected
+// instead of shown, and small helpers.
+#pragma once
+
+#include "platform/forms/registry.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelvanta::testing
+{
+
+// The program's version, as the build gives it.
+inline const QString Version = QStringLiteral(ZELVANTA_VERSION);
+
+inline QStringList toQt(const std::vector<std::string>& texts)
+{
+    QStringList out;
+    for (const auto& t : texts)
+        out << QString::fromStdString(t);
+    return out;
+}
+
+inline std::vector<std::string> texts(std::initializer_list<const char*> list)
+{
+    return {list.begin(), list.end()};
+}
+
+// Lets the windows unloaded so far go, as the event loop would.
+inline void flushUnloads()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class WindowFixture
+{
+public:
+    // A fresh registry; a message box is recorded in `messages` instead of opening.
+    void startWindows()
+    {
+        messages.clear();
+        windows = std::make_unique<forms::Registry>();
+        windows->setMessageHook([this](const QString&, const QString& text) { messages << text; });
+    }
+    void stopWindows()
+    {
+        windows.reset();
+        flushUnloads();
+    }
+    // Plain windows that stand in for the real ones by name, so roads can be followed.
+    void addStandIns(std::initializer_list<QString> names, forms::WindowGroup group)
+    {
+        for (const QString& name : names) {
+            windows->add(name, group, [name](forms::Registry&) {
+                auto* w = new QWidget;
+                w->setObjectName(name);
+                return w;
+            });
+        }
+    }
+
+    std::unique_ptr<forms::Registry> windows;
+    QStringList messages;
+};
+
+} // namespace zelvanta::testing
