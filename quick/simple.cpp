@@ -9,7 +9,6 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace zelvanta::quick

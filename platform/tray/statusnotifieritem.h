@@ -24,7 +24,6 @@ public:
     ~StatusNotifierItem() override;
 
     bool isOnBus() const { return !m_service.isEmpty(); }
-    QString service() const { return m_service; }
     // Registers with the watcher that has this unique bus name, once per watcher.
     void registerWith(const QString& watcher);
 

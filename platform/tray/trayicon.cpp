@@ -53,18 +53,4 @@ void TrayIcon::follow()
     m_xembed->show();
 }
 
-Host TrayIcon::host()
-{
-    if (m_areas.statusNotifierHost() && m_item && m_item->isOnBus())
-        return Host::DBus;
-    if (m_xembed && m_xembed->isVisible() && m_areas.xembedTray())
-        return Host::XEmbed;
-    return Host::None;
-}
-
-StatusNotifierItem* TrayIcon::statusNotifierItem() const
-{
-    return m_item && m_item->isOnBus() ? m_item.get() : nullptr;
-}
-
 } // namespace zelvanta::tray

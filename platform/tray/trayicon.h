@@ -29,11 +29,7 @@ public:
              QObject* parent = nullptr);
     ~TrayIcon() override;
 
-    // Where the icon is now.
-    Host host();
     QString toolTip() const { return m_tip; }
-    // The StatusNotifier item while it is on the session bus, for tests; null otherwise.
-    StatusNotifierItem* statusNotifierItem() const;
 
 Q_SIGNALS:
     // A gesture on the icon, as a QSystemTrayIcon::ActivationReason, and where it was made.

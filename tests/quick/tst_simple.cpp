@@ -36,7 +36,6 @@ class TestSimple : public QObject, WindowFixture
 
 private:
     RecordingLibrary lib;
-
     // Offscreen there is never a notification area: no wait for one, unless a test asks.
     std::unique_ptr<TrayDec::Shell> shell;
 
@@ -85,8 +84,8 @@ private Q_SLOTS:
     void init()
     {
         lib = RecordingLibrary();
-        startWindows();
         shell = std::make_unique<TrayDec::Shell>(0);
+        startWindows();
     }
 
     void cleanup()
