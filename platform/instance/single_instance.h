@@ -1,6 +1,8 @@
-// One Zelvanta per HotSync configuration. The first start holds a lock the kernel drops with the
-// process (flock on a file in a private folder of the user's) and listens on a Unix-domain socket
-// beside it; a later start finds the lock held and asks that one to show itself.
+// One Zelvanta per HotSync configuration. The first start holds a lock the system drops with the
+// process and listens for requests; a later start finds the lock held and asks that one to show
+// itself. On Linux the lock is flock on a file in a private folder of the user's and requests come
+// over a Unix-domain socket beside it; on Windows the lock is a named mutex of the user's session
+// and requests come as a message to a message-only window.
 #pragma once
 
 #include <QObject>
@@ -24,8 +26,9 @@ public:
         Unguarded, // no safe place for the lock: runs without the guard (said on stderr)
     };
 
-    // Takes the lock at once. One lock per configuration: `configPath` is the HotSync
-    // configuration's path, however spelled (relative, through links, not made yet).
+    // Takes the lock at once. One lock per configuration: `configPath` is what
+    // platform::configurationKey() names it by; on Linux the configuration's path, however spelled
+    // (relative, through links, not made yet).
     explicit SingleInstance(const QString& configPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
@@ -42,19 +45,43 @@ public:
     // sooner when newer clients need its place.
     bool listen(std::function<void()> onShow);
 
+#ifdef Q_OS_WIN
+    // The mutex, and the class of the window that takes requests.
+    QString lockName() const
+    {
+        return m_lockName;
+    }
+    QString windowClass() const
+    {
+        return m_windowClass;
+    }
+#else
     // The private folder (the runtime folder, else one in the cache folder) and the files in it.
     QString socketPath() const;
     QString lockPath() const;
+#endif
 
 private:
-    class Client;
-
     bool tryLock();
-    void accept();
-    void finished(Client* client, bool asked);
 
     Role m_role = Role::Unguarded;
     QString m_problem;
+    std::function<void()> m_onShow;
+#ifdef Q_OS_WIN
+    static qintptr __stdcall windowProc(void* window, unsigned message, quintptr wParam,
+                                        qintptr lParam);
+
+    QString m_lockName;
+    QString m_windowClass;
+    void* m_lock = nullptr;   // HANDLE of the mutex
+    void* m_window = nullptr; // HWND
+    bool m_classRegistered = false;
+#else
+    class Client;
+
+    void accept();
+    void finished(Client* client, bool asked);
+
     QString m_folder;
     QString m_lockName;
     QString m_socketName;
@@ -63,8 +90,8 @@ private:
     int m_lockFd = -1;
     int m_listenFd = -1;
     QSocketNotifier* m_notifier = nullptr;
-    std::function<void()> m_onShow;
     std::vector<Client*> m_clients; // not yet answered or dropped, oldest first
+#endif
 };
 
 } // namespace zelvanta::instance

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -28,6 +29,7 @@ FakeControl::FakeControl() : m_dll(LoadLibraryW(L"palmcntl_fake.dll"))
     bind(m_dll, addConduit, "FakeAddConduit");
     bind(m_dll, action, "FakeAction");
     bind(m_dll, callLogRaw, "FakeCallLog");
+    bind(m_dll, listRaw, "FakeList");
     bind(m_dll, failNext, "FakeFailNext");
     bind(m_dll, liveObjects, "FakeLiveObjects");
 }
@@ -37,13 +39,30 @@ FakeControl::~FakeControl()
     FreeLibrary(m_dll);
 }
 
-std::vector<std::string> FakeControl::callLog() const
+namespace
 {
-    std::string text(std::size_t(callLogRaw(nullptr, 0)), '\0');
-    callLogRaw(text.data(), int(text.size()));
-    std::vector<std::string> lines;
+
+// One string per line of what `read` writes; the text is read whole, then split.
+std::vector<std::string> lines(FakeCallLogFn read)
+{
+    std::string text(std::size_t(read(nullptr, 0)), '\0');
+    read(text.data(), int(text.size()));
+    text.resize(std::strlen(text.c_str()));
+    std::vector<std::string> out;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> FakeControl::callLog() const
+{
+    return lines(callLogRaw);
+}
+
+std::vector<std::string> FakeControl::list() const
+{
+    return lines(listRaw);
 }

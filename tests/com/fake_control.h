@@ -1,5 +1,5 @@
 // What a test can ask of the fake HotSync control library beyond its COM classes: set up its
-// in-memory desktop, read back the calls it received and the actions it holds, make a call fail.
+// desktop, read back the calls it received and the actions it holds, make a call fail.
 // The functions are plain exports of palmcntl_fake.dll, reached through GetProcAddress, so the
 // test shares the very desktop its COM objects use.
 #pragma once
@@ -20,6 +20,9 @@ using FakeAddConduitFn = void (*)(const char* creator, const wchar_t* name, int 
 using FakeActionFn = int (*)(const char* creator, int which);
 // Writes the call log (UTF-8, one call a line) into `buffer`; returns the length it needs.
 using FakeCallLogFn = int (*)(char* buffer, int size);
+// Writes the conduits into `buffer` as lines "CREATOR\tPERMANENT\tNEXT\tNAME" (UTF-8); returns the
+// length it needs.
+using FakeListFn = int (*)(char* buffer, int size);
 // The next call of `dispId` fails with `description` (nullptr: stop failing).
 using FakeFailNextFn = void (*)(int dispId, const wchar_t* description);
 // COM objects of the fake alive now.
@@ -38,10 +41,12 @@ public:
     FakeAddConduitFn addConduit = nullptr;
     FakeActionFn action = nullptr;
     FakeCallLogFn callLogRaw = nullptr;
+    FakeListFn listRaw = nullptr;
     FakeFailNextFn failNext = nullptr;
     FakeLiveObjectsFn liveObjects = nullptr;
 
     std::vector<std::string> callLog() const;
+    std::vector<std::string> list() const;
     HMODULE module() const { return m_dll; }
 
 private:

@@ -1,7 +1,10 @@
 // An in-process COM server that plays the HotSync control library for the Windows tests: the
-// five classes answer their DISPIDs over a small in-memory desktop and log every call they get.
+// five classes answer their DISPIDs over a small desktop and log every call they get.
 // Members are matched the way a type-library-driven IDispatch matches them: a member answers when
 // the call's flags include its kind, and by-reference or by-value arguments are both taken.
+// The desktop and the call log are files in the temporary folder, so that every process that
+// loads the fake shares them: the program under test, and the tool that sets the desktop up and
+// reads it back. A named mutex keeps the processes' calls apart.
 #include <windows.h>
 
 #include <oleauto.h>
@@ -32,11 +35,12 @@ struct Conduit {
     int nextSync;
 };
 
+// The shared desktop as this call sees it: loaded under the lock, written back when changed.
 std::vector<User> g_users;
 std::vector<Conduit> g_conduits;
-std::vector<std::string> g_log;
 int g_failDispId = -1;
 std::wstring g_failDescription;
+bool g_changed = false;
 
 enum class Cls { UserManager, UserData, ConduitManager, ConduitData, HotSyncApi };
 const char* const g_classNames[] = {"UserManager", "UserData", "ConduitManager", "ConduitData",
@@ -56,6 +60,185 @@ std::string utf8(BSTR s)
 {
     return s ? utf8(s, SysStringLen(s)) : std::string();
 }
+
+std::wstring wide(const std::string& s)
+{
+    if (s.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    std::wstring out(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n);
+    return out;
+}
+
+std::wstring tempFile(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+    return std::wstring(folder, n) + name;
+}
+
+const std::wstring& desktopFile()
+{
+    static const std::wstring path = tempFile(L"palmcntl_fake.desktop");
+    return path;
+}
+
+const std::wstring& callLogFile()
+{
+    static const std::wstring path = tempFile(L"palmcntl_fake.calls");
+    return path;
+}
+
+std::string readFile(const std::wstring& path)
+{
+    std::string text;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    CloseHandle(f);
+    return text;
+}
+
+void writeFile(const std::wstring& path, const std::string& text, bool append)
+{
+    HANDLE f = CreateFileW(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(f, text.data(), DWORD(text.size()), &written, nullptr);
+    CloseHandle(f);
+}
+
+// One field of a line: tabs, line ends and backslashes escaped.
+std::string escaped(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> out(1);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\t') {
+            out.emplace_back();
+        } else if (c == '\\' && i + 1 < line.size()) {
+            const char e = line[++i];
+            out.back() += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        } else {
+            out.back() += c;
+        }
+    }
+    return out;
+}
+
+// user ID NAME; conduit CREATOR(hex) PERMANENT NEXT NAME; fail DISPID DESCRIPTION
+void loadDesktop()
+{
+    g_users.clear();
+    g_conduits.clear();
+    g_failDispId = -1;
+    g_failDescription.clear();
+    const std::string text = readFile(desktopFile());
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const auto f = fields(text.substr(start, end - start));
+        if (f[0] == "user" && f.size() == 3) {
+            g_users.push_back({std::atoi(f[1].c_str()), wide(f[2])});
+        } else if (f[0] == "conduit" && f.size() == 5) {
+            const auto packed = static_cast<unsigned>(std::strtoul(f[1].c_str(), nullptr, 16));
+            std::string creator;
+            for (int i = 3; i >= 0; --i)
+                creator += static_cast<char>((packed >> (8 * i)) & 0xFF);
+            g_conduits.push_back(
+                {creator, wide(f[4]), std::atoi(f[2].c_str()), std::atoi(f[3].c_str())});
+        } else if (f[0] == "fail" && f.size() == 3) {
+            g_failDispId = std::atoi(f[1].c_str());
+            g_failDescription = wide(f[2]);
+        }
+    }
+}
+
+void saveDesktop()
+{
+    std::string text;
+    for (const auto& u : g_users)
+        text += "user\t" + std::to_string(u.id) + "\t" +
+                escaped(utf8(u.name.data(), u.name.size())) + "\n";
+    for (const auto& c : g_conduits) {
+        char packed[16];
+        unsigned v = 0;
+        for (unsigned char ch : c.creator)
+            v = (v << 8) | ch;
+        std::snprintf(packed, sizeof packed, "%08x", v);
+        text += "conduit\t" + std::string(packed) + "\t" + std::to_string(c.permanent) + "\t" +
+                std::to_string(c.nextSync) + "\t" + escaped(utf8(c.name.data(), c.name.size())) +
+                "\n";
+    }
+    if (g_failDispId >= 0)
+        text += "fail\t" + std::to_string(g_failDispId) + "\t" +
+                escaped(utf8(g_failDescription.data(), g_failDescription.size())) + "\n";
+    writeFile(desktopFile(), text, false);
+}
+
+void logCall(const std::string& line)
+{
+    writeFile(callLogFile(), line + "\n", true);
+}
+
+// Holds the lock over one call: the desktop is read when it starts and written back, if the call
+// changed it, when it ends.
+class Shared
+{
+public:
+    Shared() : m_mutex(CreateMutexW(nullptr, FALSE, L"Local\\palmcntl_fake"))
+    {
+        if (m_mutex)
+            WaitForSingleObject(m_mutex, INFINITE); // abandoned by a killed holder: ours now
+        loadDesktop();
+        g_changed = false;
+    }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+    ~Shared()
+    {
+        if (g_changed)
+            saveDesktop();
+        if (m_mutex) {
+            ReleaseMutex(m_mutex);
+            CloseHandle(m_mutex);
+        }
+    }
+
+private:
+    HANDLE m_mutex;
+};
 
 int packCreator(const std::string& c)
 {
@@ -156,6 +339,51 @@ void setText(VARIANT* result, const std::wstring& text)
     }
 }
 
+LRESULT CALLBACK logWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SIZE) {
+        MoveWindow(GetWindow(window, GW_CHILD), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// ShowLog: the desktop's conduits and their actions in a window of the caller's thread, the way
+// a library's own log viewer comes up beside the program that asked for it.
+void showLogWindow()
+{
+    static const ATOM windowClass = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = logWindowProc;
+        wc.hInstance = g_module;
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = L"PalmcntlFakeLog";
+        return RegisterClassExW(&wc);
+    }();
+    std::wstring text = L"HotSync Log (test double)\r\n\r\n";
+    for (const auto& u : g_users)
+        text += L"Desktop user " + std::to_wstring(u.id) + L": " + u.name + L"\r\n";
+    for (const auto& c : g_conduits)
+        text += std::wstring(c.creator.begin(), c.creator.end()) + L"  " + c.name +
+                L": permanent " + std::to_wstring(c.permanent) + L", next " +
+                std::to_wstring(c.nextSync) + L"\r\n";
+    HWND window = CreateWindowExW(0, MAKEINTATOM(windowClass), L"HotSync Log", WS_OVERLAPPEDWINDOW,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 480, 320, nullptr, nullptr,
+                                  g_module, nullptr);
+    if (!window)
+        return; // no display to show it on: the COM tests run without one
+    RECT client;
+    GetClientRect(window, &client);
+    HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", text.c_str(),
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0,
+                                0, client.right, client.bottom, window, nullptr, g_module, nullptr);
+    SendMessageW(edit, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetForegroundWindow(window);
+}
+
 class FakeObject final : public IDispatch
 {
 public:
@@ -208,19 +436,21 @@ public:
         for (UINT i = params->cArgs; i > named; --i)
             call.args.push_back(&params->rgvarg[i - 1]);
 
+        Shared shared;
         std::string line = std::string(g_classNames[int(m_cls)]) + " " + describeFlags(flags) +
                            " " + std::to_string(id) + "(";
         for (std::size_t i = 0; i < call.args.size(); ++i)
             line += (i ? ", " : "") + describeArg(*call.args[i]);
         if (call.putValue)
             line += (call.args.empty() ? "" : ", ") + describeArg(*call.putValue);
-        g_log.push_back(line + ")");
+        logCall(line + ")");
 
         if (result)
             VariantInit(result);
         try {
             if (id == g_failDispId) {
                 g_failDispId = -1;
+                g_changed = true;
                 throw Failure{g_failDescription};
             }
             return answer(id, flags, call, result);
@@ -289,6 +519,7 @@ private:
                     if (action < 0 || action > 3)
                         throw Failure{std::to_wstring(action) + L" is not a sync action."};
                     stored = action;
+                    g_changed = true;
                 } else {
                     setI4(result, stored);
                 }
@@ -331,6 +562,7 @@ private:
             if (id == 12 && (flags & DISPATCH_METHOD)) {
                 want(1);
                 intArg(call.args[0]);
+                showLogWindow();
                 return S_OK;
             }
             break;
@@ -556,24 +788,31 @@ HRESULT WINAPI DllUnregisterServer()
 
 void FakeReset()
 {
+    Shared shared;
     g_users.clear();
     g_conduits.clear();
-    g_log.clear();
     g_failDispId = -1;
+    g_changed = true;
+    writeFile(callLogFile(), {}, false);
 }
 
 void FakeAddUser(int id, const wchar_t* name)
 {
+    Shared shared;
     g_users.push_back({id, name});
+    g_changed = true;
 }
 
 void FakeAddConduit(const char* creator, const wchar_t* name, int permanent, int nextSync)
 {
+    Shared shared;
     g_conduits.push_back({std::string(creator, 4), name, permanent, nextSync});
+    g_changed = true;
 }
 
 int FakeAction(const char* creator, int which)
 {
+    Shared shared;
     for (const auto& c : g_conduits) {
         if (c.creator == std::string(creator, 4))
             return which == 0 ? c.permanent : c.nextSync;
@@ -581,11 +820,11 @@ int FakeAction(const char* creator, int which)
     return -2;
 }
 
-int FakeCallLog(char* buffer, int size)
+namespace
 {
-    std::string text;
-    for (const auto& line : g_log)
-        text += line + "\n";
+
+int copyOut(const std::string& text, char* buffer, int size)
+{
     if (buffer && size > 0) {
         const std::size_t n = std::min(text.size(), std::size_t(size - 1));
         std::memcpy(buffer, text.data(), n);
@@ -594,10 +833,30 @@ int FakeCallLog(char* buffer, int size)
     return int(text.size()) + 1;
 }
 
+} // namespace
+
+int FakeCallLog(char* buffer, int size)
+{
+    Shared shared;
+    return copyOut(readFile(callLogFile()), buffer, size);
+}
+
+int FakeList(char* buffer, int size)
+{
+    Shared shared;
+    std::string text;
+    for (const auto& c : g_conduits)
+        text += c.creator + "\t" + std::to_string(c.permanent) + "\t" + std::to_string(c.nextSync) +
+                "\t" + utf8(c.name.data(), c.name.size()) + "\n";
+    return copyOut(text, buffer, size);
+}
+
 void FakeFailNext(int dispId, const wchar_t* description)
 {
+    Shared shared;
     g_failDispId = description ? dispId : -1;
     g_failDescription = description ? description : L"";
+    g_changed = true;
 }
 
 int FakeLiveObjects()

@@ -8,12 +8,11 @@
 #include "platform/instance/single_instance.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
-
-#include <unistd.h>
+#include <cstdlib>
+#include <thread>
 
 using namespace zelvanta;
 using namespace zelvanta::instance;
@@ -54,11 +53,11 @@ int main(int argc, char** argv)
         if (instance.listen([] { say("shown"); }))
             say("listening");
     });
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char c;
-        if (::read(STDIN_FILENO, &c, 1) <= 0)
-            QCoreApplication::quit();
-    });
+    // Read on a thread of its own: a pipe cannot be waited for in the event loop on Windows.
+    std::thread([&app] {
+        while (std::getchar() != EOF) {
+        }
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }).detach();
     return QCoreApplication::exec();
 }

@@ -18,6 +18,12 @@
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 
+#ifdef Q_OS_WIN
+#include "tests/support/registry_sandbox.h"
+
+#include <QSettings>
+#endif
+
 using namespace zelvanta;
 using namespace zelvanta::testing;
 using namespace zelvanta::settings;
@@ -30,6 +36,76 @@ Q_DECLARE_METATYPE(std::vector<std::string>)
 Q_DECLARE_METATYPE(CheckState)
 Q_DECLARE_METATYPE(TrayDec::Host)
 
+// Where "Start with the desktop" keeps its switch, seen from outside the program.
+#ifdef Q_OS_WIN
+class AutostartEntry
+{
+public:
+    bool exists() const { return run().contains(QStringLiteral("Zelvanta")); }
+    bool writeElsewhere()
+    {
+        run().setValue(QStringLiteral("Zelvanta"),
+                       QStringLiteral("\"C:\\Zelvanta\\zelvanta.exe\""));
+        return exists();
+    }
+    void remove() { run().remove(QStringLiteral("Zelvanta")); }
+    // A volatile parent key: the Run key cannot be made under it.
+    bool blockWrites()
+    {
+        registry.clear();
+        HKEY parent = nullptr;
+        const bool made =
+            RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                            nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &parent,
+                            nullptr) == ERROR_SUCCESS;
+        RegCloseKey(parent);
+        return made;
+    }
+    void unblock() { registry.clear(); }
+    QString place() const
+    {
+        return QStringLiteral(
+            "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    }
+
+private:
+    static QSettings run()
+    {
+        return QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
+                                        "CurrentVersion\\Run"),
+                         QSettings::NativeFormat);
+    }
+    RegistrySandbox registry;
+};
+#else
+class AutostartEntry
+{
+public:
+    bool exists() const { return QFile::exists(path()); }
+    bool writeElsewhere()
+    {
+        QFile f(path());
+        return QDir().mkpath(QFileInfo(path()).absolutePath()) && f.open(QIODevice::WriteOnly);
+    }
+    void remove() { QFile::remove(path()); }
+    // A file where the folder has to be.
+    bool blockWrites()
+    {
+        QDir(place()).removeRecursively();
+        QFile blocker(place());
+        return blocker.open(QIODevice::WriteOnly);
+    }
+    void unblock() { QFile::remove(place()); }
+    QString place() const
+    {
+        return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart");
+    }
+
+private:
+    QString path() const { return place() + QStringLiteral("/zelvanta.desktop"); }
+};
+#endif
+
 class TestSimple : public QObject, WindowFixture
 {
     Q_OBJECT
@@ -38,6 +114,7 @@ private:
     RecordingLibrary lib;
     // Offscreen there is never a notification area: no wait for one, unless a test asks.
     std::unique_ptr<TrayDec::Shell> shell;
+    AutostartEntry autostartEntry;
 
     Simple* load()
     {
@@ -473,28 +550,23 @@ private Q_SLOTS:
     // "Start with the desktop" switches the autostart entry and shows its state.
     void startupItemSwitchesAutostartEntry()
     {
-        const QString entry =
-            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/zelvanta.desktop");
-        QFile::remove(entry);
+        autostartEntry.remove();
         Simple* s = load();
         QAction* item = s->trayMenu()->findChild<QAction*>(QStringLiteral("mnuStartup"));
         QVERIFY(item->isCheckable());
         QVERIFY(!item->isChecked());
         item->trigger();
         QVERIFY(item->isChecked());
-        QVERIFY(QFile::exists(entry));
+        QVERIFY(autostartEntry.exists());
         item->trigger();
         QVERIFY(!item->isChecked());
-        QVERIFY(!QFile::exists(entry));
+        QVERIFY(!autostartEntry.exists());
 
         // Written by someone else: the menu shows it when it opens.
-        QFile f(entry);
-        QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        QVERIFY(autostartEntry.writeElsewhere());
         Q_EMIT s->trayMenu()->aboutToShow();
         QVERIFY(item->isChecked());
-        QFile::remove(entry);
+        autostartEntry.remove();
         Q_EMIT s->trayMenu()->aboutToShow();
         QVERIFY(!item->isChecked());
         QCOMPARE(messages, QStringList());
@@ -502,18 +574,13 @@ private Q_SLOTS:
 
     void startupItemReportsAFailedWrite()
     {
-        const QString folder =
-            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart");
-        QDir(folder).removeRecursively();
-        QFile blocker(folder); // a file where the folder has to be
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(autostartEntry.blockWrites());
         Simple* s = load();
         QAction* item = s->trayMenu()->findChild<QAction*>(QStringLiteral("mnuStartup"));
         item->trigger();
-        QFile::remove(folder);
+        autostartEntry.unblock();
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages.front().contains(folder), qPrintable(messages.front()));
+        QVERIFY2(messages.front().contains(autostartEntry.place()), qPrintable(messages.front()));
         QVERIFY(!item->isChecked());
     }
 
@@ -550,7 +617,9 @@ private Q_SLOTS:
         s->show();
         QCloseEvent box;
         QSpontaneKeyEvent::setSpontaneous(&box);
-        QApplication::sendEvent(s, &box);
+        // Straight to the window, as the window system's close box sends it: sendEvent would
+        // take the event's spontaneity away.
+        static_cast<QObject*>(s)->event(&box);
         if (shell->notificationAreaAvailable()) {
             QVERIFY(!box.isAccepted());
             QVERIFY(!s->isVisible());
