@@ -39,14 +39,21 @@ std::vector<std::unique_ptr<QTranslator>> installTranslations()
 {
     std::vector<std::unique_ptr<QTranslator>> installed;
     const QLocale locale;
-    const std::pair<QString, QString> catalogues[] = {
-        {QStringLiteral("zelvanta"), QStringLiteral(":/i18n")},
-        {QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)}};
-    for (const auto& [name, folder] : catalogues) {
-        auto t = std::make_unique<QTranslator>();
-        if (t->load(locale, name, QStringLiteral("_"), folder) &&
-            QCoreApplication::installTranslator(t.get()))
-            installed.push_back(std::move(t));
+    // Qt's own come from Qt's translations folder, or where Qt is linked into the program and
+    // has none (the Windows build), from ours.
+    const std::pair<QString, QStringList> catalogues[] = {
+        {QStringLiteral("zelvanta"), {QStringLiteral(":/i18n")}},
+        {QStringLiteral("qtbase"),
+         {QLibraryInfo::path(QLibraryInfo::TranslationsPath), QStringLiteral(":/i18n")}}};
+    for (const auto& [name, folders] : catalogues) {
+        for (const QString& folder : folders) {
+            auto t = std::make_unique<QTranslator>();
+            if (t->load(locale, name, QStringLiteral("_"), folder) &&
+                QCoreApplication::installTranslator(t.get())) {
+                installed.push_back(std::move(t));
+                break;
+            }
+        }
     }
     return installed;
 }

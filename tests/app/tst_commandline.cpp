@@ -3,11 +3,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <sys/types.h>
+#endif
 
-// zelvanta as started from a terminal with no display at all: what it prints, how it ends, and
-// that it leaves the configuration folder as it found it.
+// zelvanta as started from a terminal (on Linux with no display at all): what it prints, how it
+// ends, and that it leaves the configuration folder as it found it.
 class TestCommandLine : public QObject
 {
     Q_OBJECT
@@ -35,17 +37,21 @@ private Q_SLOTS:
                                         << "unexpected argument 'memo'" << en;
         QTest::newRow("Qt's option without its value") << QStringList{"-platform"} << 2 << ""
                                                        << "Missing value after '-platform'" << en;
+#ifndef Q_OS_WIN // Windows always has its desktop
         QTest::newRow("no display") << QStringList{} << 1 << ""
                                     << "no display could be opened" << en;
         QTest::newRow("no display, Qt's own option") << QStringList{"-platform", "xcb"} << 1 << ""
                                                      << "no display could be opened" << en;
+#endif
         // The user's language, for our texts and for Qt's own.
         QTest::newRow("--help in German") << QStringList{"--help"} << 0 << "Zeigt diese Hilfe an."
                                           << "" << de;
         QTest::newRow("unknown option in German") << QStringList{"--frobnicate"} << 2 << ""
                                                   << "Unbekannte Option 'frobnicate'" << de;
+#ifndef Q_OS_WIN
         QTest::newRow("no display in German") << QStringList{} << 1 << ""
                                               << "Es konnte keine Anzeige geöffnet werden" << de;
+#endif
     }
     void commandLine()
     {
@@ -66,9 +72,11 @@ private Q_SLOTS:
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
                                  "DBUS_SESSION_BUS_ADDRESS", "LANGUAGE", "LANG", "LC_MESSAGES"})
             env.remove(QLatin1String(name));
-        env.insert(QStringLiteral("LC_ALL"), language == QStringLiteral("de")
-                                                 ? QStringLiteral("de_DE.UTF-8")
-                                                 : QStringLiteral("C.UTF-8"));
+        // LANG too: Qt for Windows takes the user's locale from it where it is set.
+        for (const char* name : {"LC_ALL", "LANG"})
+            env.insert(QLatin1String(name), language == QStringLiteral("de")
+                                                ? QStringLiteral("de_DE.UTF-8")
+                                                : QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("HOME"), dir.path());
@@ -77,8 +85,11 @@ private Q_SLOTS:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(ZELVANTA_BINARY), args);
         QVERIFY(p.waitForFinished(20000));
-        const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
-        const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+        // Line ends as the platform writes them to a file or pipe: \r\n on Windows.
+        const QString stdOut =
+            QString::fromLocal8Bit(p.readAllStandardOutput()).remove(QLatin1Char('\r'));
+        const QString stdErr =
+            QString::fromLocal8Bit(p.readAllStandardError()).remove(QLatin1Char('\r'));
         QVERIFY2(p.exitStatus() == QProcess::NormalExit, qPrintable(stdErr)); // no abort
         QVERIFY2(p.exitCode() == status, qPrintable(stdErr));
         QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
@@ -91,6 +102,7 @@ private Q_SLOTS:
                  QStringList());
     }
 
+#ifndef Q_OS_WIN // Windows ends a session through the window system, not by signals
     // Asked to end by the system (a log-out, a service manager, Ctrl+C in a terminal), the
     // program ends as through Exit: status 0, nothing of its own left behind.
     void endsCleanlyWhenAskedTo_data()
@@ -127,6 +139,7 @@ private Q_SLOTS:
                  qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
         QCOMPARE(p.exitCode(), 0);
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -154,6 +155,9 @@ private Q_SLOTS:
             filled.push_back(a.toStdString());
         HotSyncError e(Reason(reason), filled, "database is locked", "/c/hotsync.db");
         e.setOperation(Operation(operation));
+        // The file as the platform writes paths (backslashes on Windows).
+        expected.replace(QStringLiteral("/c/hotsync.db"),
+                         QDir::toNativeSeparators(QStringLiteral("/c/hotsync.db")));
         QCOMPARE(forms::messageOf(e), expected);
     }
 };

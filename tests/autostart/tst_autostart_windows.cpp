@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <windows.h>
+
 #include <stdexcept>
 
 using namespace zelvanta;
@@ -105,12 +107,7 @@ private Q_SLOTS:
     void failureSaysWhere()
     {
         // The Run key cannot be made under a volatile parent, on Windows as under Wine.
-        HKEY parent = nullptr;
-        QCOMPARE(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion",
-                                 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &parent,
-                                 nullptr),
-                 LONG(ERROR_SUCCESS));
-        RegCloseKey(parent);
+        QVERIFY(registry.makeVolatile(L"Software\\Microsoft\\Windows\\CurrentVersion"));
         try {
             autostart::setEnabled(true, QStringLiteral("C:/z/zelvanta.exe"));
             QFAIL("expected a failure");

@@ -280,8 +280,11 @@ std::string describeFlags(WORD flags)
 {
     std::string out;
     auto add = [&](WORD bit, const char* name) {
-        if (flags & bit)
-            out += (out.empty() ? "" : "|") + std::string(name);
+        if (!(flags & bit))
+            return;
+        if (!out.empty())
+            out += '|';
+        out += name;
     };
     add(DISPATCH_PROPERTYGET, "get");
     add(DISPATCH_METHOD, "call");

@@ -53,13 +53,7 @@ public:
     bool blockWrites()
     {
         registry.clear();
-        HKEY parent = nullptr;
-        const bool made =
-            RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
-                            nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &parent,
-                            nullptr) == ERROR_SUCCESS;
-        RegCloseKey(parent);
-        return made;
+        return registry.makeVolatile(L"Software\\Microsoft\\Windows\\CurrentVersion");
     }
     void unblock() { registry.clear(); }
     QString place() const
@@ -638,13 +632,26 @@ private Q_SLOTS:
         QCOMPARE(windows->loaded(), QStringList());
     }
 
+    // The activation that follows the message box keeps what the user set, also where it comes
+    // as the box closes, before the failed handler has returned (Windows).
+    void failingOkKeepsWindowAndChoices_data()
+    {
+        QTest::addColumn<bool>("activatedAsBoxCloses");
+        QTest::newRow("activation after the box") << false;
+        QTest::newRow("activation as the box closes") << true;
+    }
     void failingOkKeepsWindowAndChoices()
     {
+        QFETCH(bool, activatedAsBoxCloses);
         lib.conduits = {{"aaaa", "A", 0, -1}, {"bbbb", "B", 0, -1}};
         Simple* s = load();
         s->show();
+        // The window system's own activation comes first, not in the middle of what follows.
+        QVERIFY(QTest::qWaitForWindowActive(s));
         QTest::mouseClick(label(s, 1), Qt::LeftButton);
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&bbbb, 3)"; };
+        if (activatedAsBoxCloses)
+            whileMessageShows = [s] { Q_EMIT s->activated(); };
         QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
         QCOMPARE(messages.size(), 1);
         // In the user's words first, then the library's.
@@ -653,8 +660,8 @@ private Q_SLOTS:
                                     "HotSync.\n\nscripted failure in WriteNextSync(&bbbb, 3)")),
                  qPrintable(messages.front()));
         QVERIFY(s->isVisible());
-        // The activation that follows the message box does not read the rows back.
         lib.failWhen = nullptr;
+        whileMessageShows = nullptr;
         Q_EMIT s->activated();
         QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
     }

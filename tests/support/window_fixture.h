@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -45,7 +46,12 @@ public:
     {
         messages.clear();
         windows = std::make_unique<forms::Registry>();
-        windows->setMessageHook([this](const QString&, const QString& text) { messages << text; });
+        whileMessageShows = nullptr;
+        windows->setMessageHook([this](const QString&, const QString& text) {
+            messages << text;
+            if (whileMessageShows)
+                whileMessageShows();
+        });
     }
     void stopWindows()
     {
@@ -66,6 +72,9 @@ public:
 
     std::unique_ptr<forms::Registry> windows;
     QStringList messages;
+    // What the window system does while a box is up: Windows activates the window under it as
+    // the box closes, before the handler that failed has returned.
+    std::function<void()> whileMessageShows;
 };
 
 } // namespace zelvanta::testing

@@ -26,17 +26,19 @@ win_missing_tools() {
   done
 }
 
-# win_prefix: the prefix made (unless the build made it already), with Wine's own fonts (Tahoma,
-# MS Sans Serif, Marlett for the caption buttons; Debian's fonts-wine) where Windows keeps them,
-# and every program opening on one virtual desktop the size of the display. Its name, "shell", is
-# the one for which Wine's explorer draws a task bar with a notification area.
+# win_prefix: the prefix made (unless the build made it already), with Wine's Marlett (Debian's
+# fonts-wine) where Windows keeps its fonts, for the caption buttons, and every program opening on
+# one virtual desktop the size of the display. Its name, "shell", is the one for which Wine's
+# explorer draws a task bar with a notification area. Wine's own Tahoma and MS Sans Serif are
+# left out: they draw wider than Windows' (the About box's link falls below its text), so the
+# windows take the same stand-ins as on Linux (forms::installFontSubstitutes).
 win_prefix() {
   local started
   started=$(desk_now_ms)
   [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >"$DESK_TMP/wineboot.log" 2>&1
   wineserver -w
-  if [ -d /usr/share/wine/fonts ]; then
-    cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  if [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   fi
   win_wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f >/dev/null
   win_wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1280x800 /f >/dev/null
