@@ -12,9 +12,10 @@ ZELVANTA_PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   help2man dpkg-dev file lintian
 )
-# The Windows cross build of the COM backend and its run under Wine (tst_com_wine).
+# The Windows cross builds and their runs under Wine (tst_com_wine, windows_suites_wine,
+# e2e_windows); fonts-wine brings Marlett, which Wine draws caption buttons with.
 if [ "${ZELVANTA_WINDOWS_TESTS:-1}" != 0 ]; then
-  ZELVANTA_PACKAGES+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine)
+  ZELVANTA_PACKAGES+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine fonts-wine)
 fi
 
 # apt-get that waits, up to ZELVANTA_APT_WAIT seconds (300 by default), while another program

@@ -77,6 +77,7 @@ open_menu() {
   desk_pointer_to $WIN_ICON
   xdotool click 3
   desk_wait 5 "the tray menu to open on a right-button click" win_popup_open
+  win_pointer_away
   # The keys go to the menu's own X window (Wine does not move the X focus there every time).
   local menu
   menu=$(xdotool search --onlyvisible --name '^Zelvanta$' 2>/dev/null | head -n1)
@@ -132,14 +133,14 @@ desk_wait 20 "the Zelvanta icon in the notification area" win_tray_changed "$tra
 desk_note "icon at $WIN_ICON"
 expect "no \"Zelvanta - Simple\" shown at start-up" win_not_shown "Zelvanta - Simple"
 desk_wait 5 "permanent 0 and next-sync 0 stored for every conduit by the load" every_conduit 0 0
-desk_pointer_away
+win_pointer_away
 read -r tx ty tw th <<<"$WIN_TRAY"
 win_shot_rect "$screens/windows-tray.png" $((tx - 200)) $((ty - 60)) $((tw + 200)) $((th + 60))
 
 desk_step "A double-click on the icon shows \"Zelvanta - Simple\""
 double_click_icon
 win_wait_active "Zelvanta - Simple"
-desk_pointer_away
+win_pointer_away
 # It re-reads the stored actions when it becomes active; clicks come after that.
 sleep 0.5
 win_shot_window "Zelvanta - Simple" "$screens/windows-simple.png"
@@ -204,7 +205,7 @@ timeout 30 "$WIN_RUN" "$exe" >>"$DESK_TMP/second.log" 2>&1 || second_status=$?
 expect "the second start to end with status 0 (got $second_status)" [ "$second_status" -eq 0 ]
 win_wait_active "Zelvanta - Simple"
 expect "the first instance still running" desk_alive "$APP_PID"
-desk_pointer_away
+win_pointer_away
 expect "one icon in the notification area, as before" win_tray_unchanged "$tray_one"
 win_shot_window "Zelvanta - Simple" "$screens/windows-second-start.png"
 
@@ -250,8 +251,26 @@ open_menu
 menu_pick e
 desk_wait_exit "$APP_PID" 15
 expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
-desk_pointer_away
+win_pointer_away
 desk_wait 5 "the notification area empty again" win_tray_unchanged "$tray_empty"
+
+desk_step "In German (LC_ALL=de_DE.UTF-8): the quick window and the menu"
+env LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 "$WIN_RUN" "$exe" >>"$APP_LOG" 2>&1 &
+APP_PID=$!
+DESK_PIDS+=("$APP_PID")
+desk_wait 20 "the Zelvanta icon in the notification area" win_tray_changed "$tray_empty"
+double_click_icon
+win_wait_active "Zelvanta - Einfach"
+win_pointer_away
+win_shot_window "Zelvanta - Einfach" "$screens/windows-de-simple.png"
+win_wintool close "Zelvanta - Einfach"
+win_wait_closed "Zelvanta - Einfach"
+open_menu
+# shellcheck disable=SC2046
+win_shot_rect "$screens/windows-de-menu.png" $(win_wintool popup | awk '{ print $1 - 8, $2 - 8, $3 + 16, $4 + 40 }')
+menu_pick b
+desk_wait_exit "$APP_PID" 15
+expect "exit status 0 after \"Beenden\" (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 
 desk_step "Done: screenshots in $screens"
 ls "$screens"/windows-*.png | sed 's/^/   /'

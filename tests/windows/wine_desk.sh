@@ -31,7 +31,8 @@ win_missing_tools() {
 # one virtual desktop the size of the display. Its name, "shell", is the one for which Wine's
 # explorer draws a task bar with a notification area. Wine's own Tahoma and MS Sans Serif are
 # left out: they draw wider than Windows' (the About box's link falls below its text), so the
-# windows take the same stand-ins as on Linux (forms::installFontSubstitutes).
+# windows take the same stand-ins as on Linux (forms::installFontSubstitutes), and the desktop's
+# own fonts (captions, menus, message boxes; Tahoma in Wine) are set to one of them.
 win_prefix() {
   local started
   started=$(desk_now_ms)
@@ -40,6 +41,7 @@ win_prefix() {
   if [ -f /usr/share/wine/fonts/marlett.ttf ]; then
     cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   fi
+  win_wintool uifont "Liberation Sans" || desk_fail "the desktop's fonts could not be set"
   win_wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f >/dev/null
   win_wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1280x800 /f >/dev/null
   desk_note "Wine prefix $WINEPREFIX ready in $(($(desk_now_ms) - started)) ms"
@@ -145,4 +147,6 @@ win_click() {
 }
 
 win_popup_open() { win_wintool popup >/dev/null; }
+# Where the pointer raises no tool tip and highlights nothing: the empty desktop.
+win_pointer_away() { desk_pointer_to 1100 150; }
 win_popup_closed() { ! win_popup_open; }

@@ -7,6 +7,7 @@
 //   wintool popup          the rectangle of a visible pop-up (a menu), if there is one
 //   wintool active         the title of the foreground window
 //   wintool list           every window: handle, class, visible, screen rectangle, title
+//   wintool uifont FAMILY  the desktop's own fonts (captions, menus, message boxes) set to FAMILY
 // Exit status 1 when no visible window has the title.
 #include <windows.h>
 
@@ -85,13 +86,32 @@ int main()
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 2) {
-        std::fprintf(stderr, "usage: wintool client|window|close TITLE | popup | active | list\n");
+        std::fprintf(
+            stderr,
+            "usage: wintool client|window|close TITLE | popup | active | list | uifont FAMILY\n");
         return 2;
     }
     const std::wstring command = argv[1];
     if (command == L"list") {
         EnumWindows(listTop, 0);
         return 0;
+    }
+    if (command == L"uifont" && argc == 3) {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+            return 1;
+        for (LOGFONTW* font : {&metrics.lfCaptionFont, &metrics.lfSmCaptionFont,
+                               &metrics.lfMenuFont, &metrics.lfStatusFont, &metrics.lfMessageFont})
+            lstrcpynW(font->lfFaceName, argv[2], LF_FACESIZE);
+        LOGFONTW icon{};
+        SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof icon, &icon, 0);
+        lstrcpynW(icon.lfFaceName, argv[2], LF_FACESIZE);
+        const UINT keep = SPIF_UPDATEINIFILE | SPIF_SENDCHANGE;
+        return SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof metrics, &metrics, keep) &&
+                       SystemParametersInfoW(SPI_SETICONTITLELOGFONT, sizeof icon, &icon, keep)
+                   ? 0
+                   : 1;
     }
     if (command == L"active") {
         wchar_t text[512] = {};
@@ -128,7 +148,9 @@ int main()
         return 0;
     }
     if (argc != 3 || (command != L"client" && command != L"window" && command != L"close")) {
-        std::fprintf(stderr, "usage: wintool client|window|close TITLE | popup | active | list\n");
+        std::fprintf(
+            stderr,
+            "usage: wintool client|window|close TITLE | popup | active | list | uifont FAMILY\n");
         return 2;
     }
     HWND window = visibleWindow(argv[2]);

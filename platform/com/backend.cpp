@@ -1,17 +1,37 @@
-// The HotSync control library of Windows for start-up: the handheld maker's own, through COM.
-#include "platform/com/com_library.h"
+// The handheld maker's HotSync control library behind the platform seam, through COM.
+#include "platform/library.h"
 
-#include <memory>
-#include <string>
+#include "platform/com/com_library.h"
 
 #include <sddl.h>
 
 namespace zelvanta::platform
 {
 
+namespace
+{
+
+// Finds the library's classes at the first object a window asks for, so that a library that is
+// not installed fails where start-up reports failures: in loading the quick window.
+class DeferredComLibrary : public settings::Library
+{
+public:
+    std::unique_ptr<settings::Dispatch> create(settings::LibraryClass cls) override
+    {
+        if (!m_library)
+            m_library = std::make_unique<com::ComLibrary>();
+        return m_library->create(cls);
+    }
+
+private:
+    std::unique_ptr<com::ComLibrary> m_library;
+};
+
+} // namespace
+
 std::unique_ptr<settings::Library> openLibrary()
 {
-    return std::make_unique<com::ComLibrary>();
+    return std::make_unique<DeferredComLibrary>();
 }
 
 // The HotSync software keeps one configuration per Windows user.
