@@ -22,7 +22,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
-# Build-time tools of ours (icon_pixels, ico_pack) and the tests run under Wine.
+# Build-time tools of ours (icon_pixels, ico_pack) run under Wine.
 find_program(ZELVANTA_WINE wine)
 if(ZELVANTA_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

@@ -137,6 +137,14 @@ win_pointer_away
 read -r tx ty tw th <<<"$WIN_TRAY"
 win_shot_rect "$screens/windows-tray.png" $((tx - 200)) $((ty - 60)) $((tw + 200)) $((th + 60))
 
+desk_step "A single left click on the icon opens nothing"
+# shellcheck disable=SC2086
+desk_pointer_to $WIN_ICON
+xdotool click 1
+# Absence cannot be polled for: give it longer than a double-click interval.
+sleep 0.7
+expect "no \"Zelvanta - Simple\" after a single click" win_not_shown "Zelvanta - Simple"
+
 desk_step "A double-click on the icon shows \"Zelvanta - Simple\""
 double_click_icon
 win_wait_active "Zelvanta - Simple"
