@@ -13,7 +13,8 @@ namespace zelvanta::tray
 
 // Where an icon is shown: nowhere, in an XEmbed tray (older panels, trayer; X11 only), or by a
 // StatusNotifier host over D-Bus (KDE Plasma, XFCE, LXQt, waybar, GNOME's AppIndicator
-// extension), which draws the menu itself and reports a click, never a double-click.
+// extension), which draws the menu itself and reports a click, never a double-click. Windows'
+// notification area behaves as an XEmbed tray: double-clicks, and the owner's own menu.
 enum class Host { None, XEmbed, DBus };
 
 class NotificationAreas : public QObject

@@ -1,12 +1,23 @@
 #include "platform/tray/trayhost.h"
 
+#include <QSystemTrayIcon>
+
 namespace zelvanta::tray
 {
 
-// The shell's own notification area reports double-clicks and leaves the menu to the program.
-bool statusNotifierHostRegistered()
+// Windows has one notification area, the shell's, with no StatusNotifier hosts to follow.
+NotificationAreas::NotificationAreas(QObject* parent) : QObject(parent) {}
+
+bool NotificationAreas::xembedTray()
 {
-    return false;
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
+
+bool NotificationAreas::qtTrayIsXEmbed()
+{
+    return true;
+}
+
+void NotificationAreas::hostsChanged() {}
 
 } // namespace zelvanta::tray

@@ -42,8 +42,10 @@ private:
     QIcon m_icon;
     QString m_tip;
     QPointer<QMenu> m_menu;
+#ifndef Q_OS_WIN
     std::unique_ptr<StatusNotifierItem> m_item;
-    std::unique_ptr<QSystemTrayIcon> m_xembed;
+#endif
+    std::unique_ptr<QSystemTrayIcon> m_xembed; // Qt's own icon: XEmbed, or the shell's on Windows
 };
 
 } // namespace zelvanta::tray

@@ -1,0 +1,31 @@
+#include "platform/tray/trayicon.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace zelvanta::tray
+{
+
+TrayIcon::TrayIcon(NotificationAreas& areas, const QIcon& icon, const QString& tip, QMenu* menu,
+                   QObject* parent)
+    : QObject(parent), m_areas(areas), m_icon(icon), m_tip(tip), m_menu(menu)
+{
+    follow();
+}
+
+TrayIcon::~TrayIcon() = default;
+
+// The shell's icon reports double-clicks and leaves the menu to its owner, as an XEmbed tray does.
+void TrayIcon::follow()
+{
+    m_xembed = std::make_unique<QSystemTrayIcon>(m_icon);
+    m_xembed->setToolTip(m_tip);
+    // No context menu for Qt: it would pop one up by itself besides the owner's.
+    connect(m_xembed.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                Q_EMIT activated(reason, Host::XEmbed);
+            });
+    m_xembed->show();
+}
+
+} // namespace zelvanta::tray
