@@ -324,7 +324,9 @@ private Q_SLOTS:
     {
         forms::Form form(QStringLiteral("F"), {0, 0, 3000, 2000});
         form.winId();
+#ifndef Q_OS_WIN // Windows may draw the classic frame itself (Wine does)
         QVERIFY(form.frame().top() * forms::twipsPerPixelY(&form) < 285);
+#endif
         QCOMPARE(form.outerHeightTwips(), 2405);
         form.setOuterHeightTwips(3785);
         QCOMPARE(form.clientHeightTwips(), 3380);
