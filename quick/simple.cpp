@@ -338,6 +338,11 @@ void Simple::ok()
     }
     writeChoices(choices);
     rememberShown();
+    // Hidden with no notification area, nothing but a new start would bring it back.
+    if (!m_shell.notificationAreaAvailable()) {
+        exitProgram();
+        return;
+    }
     windows().unloadGroup(forms::WindowGroup::Detail);
     hide();
 }

@@ -3,18 +3,19 @@
 # StatusNotifier host (a private session bus and a watcher of our own, as KDE, XFCE, LXQt and
 # GNOME's AppIndicator extension run), the same host in a Wayland session (weston, headless), a
 # panel that comes up after the program, and none at all.
-# Usage: dbus_tray.sh ZELVANTA SNI_HOST SCREENS_DIR WAIT_MS
+# Usage: dbus_tray.sh ZELVANTA HOTSYNCCTL SNI_HOST SCREENS_DIR WAIT_MS
 # WAIT_MS: how long the program waits for a notification area, from the build.
 set -euo pipefail
 
-[ $# -eq 4 ] || {
-  echo "usage: $0 ZELVANTA SNI_HOST SCREENS_DIR WAIT_MS" >&2
+[ $# -eq 5 ] || {
+  echo "usage: $0 ZELVANTA HOTSYNCCTL SNI_HOST SCREENS_DIR WAIT_MS" >&2
   exit 2
 }
 zelvanta=$1
-sni_host=$2
-screens=$3
-wait_ms=$4
+hotsyncctl=$2
+sni_host=$3
+screens=$4
+wait_ms=$5
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=desktop.sh
 . "$here/desktop.sh"
@@ -40,6 +41,11 @@ expect() {
 # What the item's exported menu holds: one "TYPE:TOGGLE:LABEL" a line.
 menu_items() {
   "$sni_host" menu "$service" "$path" | awk '{ t = $2; s = $3; $1 = $2 = $3 = ""; sub(/^ +/, ""); print t ":" s ":" $0 }'
+}
+
+# Every installed conduit's next action is "do nothing" (3).
+all_next_do_nothing() {
+  "$hotsyncctl" list | awk -F'\t' '$3 != 3 { bad = 1 } END { exit bad || !NR }'
 }
 
 startup_entry=$XDG_CONFIG_HOME/autostart/zelvanta.desktop
@@ -194,7 +200,19 @@ kill "$trayer_pid"
 desk_wait 5 "trayer to end" desk_gone "$trayer_pid"
 DESK_PANEL=""
 
-desk_step "No notification area at all: after the wait the quick window, with the menu on it"
+desk_step "No notification area at all: after the wait the quick window; OK saves and ends"
+"$zelvanta" >>"$APP_LOG" 2>&1 &
+APP_PID=$!
+DESK_PIDS+=("$APP_PID")
+desk_wait 10 "the window \"Zelvanta - Simple\" to be shown" desk_catch_visible "Zelvanta - Simple"
+desk_focus "$DESK_WIN"
+# Clear all, then OK: hidden, nothing could bring the window back.
+xdotool key alt+c alt+o
+desk_wait_exit "$APP_PID" 10
+expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+expect "every conduit to do nothing at the next HotSync" all_next_do_nothing
+
+desk_step "The next start opens it again, with the menu on it"
 "$zelvanta" >>"$APP_LOG" 2>&1 &
 APP_PID=$!
 DESK_PIDS+=("$APP_PID")

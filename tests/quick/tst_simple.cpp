@@ -150,6 +150,10 @@ private Q_SLOTS:
         pixmap.fill(Qt::darkCyan);
         QApplication::setWindowIcon(QIcon(pixmap));
         forms::installFontSubstitutes();
+        // The suite runs with a notification area and without one; each run must be the one
+        // it is meant to be.
+        QCOMPARE(TrayDec::Shell(0).notificationAreaAvailable(),
+                 qEnvironmentVariableIntValue("ZELVANTA_TEST_NOTIFICATION_AREA") == 1);
     }
 
     void init()
@@ -315,6 +319,12 @@ private Q_SLOTS:
                  texts({"CreatorIdAt(0)", "CreatorIdAt(1)", "CreatorIdAt(2)", "CreatorIdAt(0)",
                         "LoadConduit(&aaaa)"}));
         QVERIFY(!s->isVisible());
+        if (!shell->notificationAreaAvailable()) {
+            // A hidden window nothing could bring back: OK ends the program, its work saved.
+            QCOMPARE(windows->loaded(), QStringList());
+            QVERIFY(!shell->shownIcon(s->trayRecord()));
+            return;
+        }
         QCOMPARE(windows->loaded(), QStringList{window::Simple});
         QCOMPARE(check(s, 0)->state(), CheckState::Checked);
         QCOMPARE(child<forms::TickBox>(s, "isPerm")->state(),
@@ -360,6 +370,8 @@ private Q_SLOTS:
         lib.clearCalls();
         QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
         QCOMPARE(lib.writeTexts(), texts({"WriteNextSync(&c000, 3)", "WriteNextSync(&c002, 3)"}));
+        if (!shell->notificationAreaAvailable())
+            return; // OK ended the program
         // After OK what it wrote counts as shown: the store applies again.
         lib.conduit("c000").next = 0;
         Q_EMIT s->activated();
@@ -375,12 +387,6 @@ private Q_SLOTS:
         Simple* s = load();
         s->show();
         QTest::mouseClick(label(s, 1), Qt::LeftButton);
-        lib.clearCalls();
-        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
-        QCOMPARE(lib.scopes, texts({"begin 0", "commit 12"}));
-        QCOMPARE(lib.writeTexts().size(), std::size_t(3));
-
-        s->show();
         QTest::mouseClick(label(s, 2), Qt::LeftButton);
         lib.clearCalls();
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&c001, 3)"; };
@@ -389,8 +395,16 @@ private Q_SLOTS:
         QVERIFY(lib.scopes.back().starts_with("dropped"));
         QCOMPARE(messages.size(), 1);
         QVERIFY(s->isVisible());
+        QVERIFY(windows->isLoaded(window::Simple));
         QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
         QCOMPARE(check(s, 2)->state(), CheckState::Unchecked);
+
+        lib.failWhen = nullptr;
+        lib.clearCalls();
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(lib.scopes, texts({"begin 0", "commit 12"}));
+        QCOMPARE(lib.writeTexts().size(), std::size_t(3));
+        QCOMPARE(messages.size(), 1);
     }
 
     // Conduits installed or moved meanwhile: the rows show the list as it is, still writing
@@ -794,7 +808,8 @@ private Q_SLOTS:
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(!lib.writeTexts().empty(), writes);
         QCOMPARE(s->isVisible(), shown);
-        QCOMPARE(windows->isLoaded(window::Simple), true);
+        // Without a notification area OK ends the program.
+        QCOMPARE(windows->isLoaded(window::Simple), !writes || shell->notificationAreaAvailable());
         for (const QString& name : {window::FrmAdv, window::FrmInfo, window::FrmAbout})
             QCOMPARE(windows->isLoaded(name), opened == name);
     }
