@@ -77,7 +77,7 @@ Shell::Shell(int notificationAreaWaitMs, QObject* parent)
     m_noAreaTimer.setSingleShot(true);
     connect(&m_noAreaTimer, &QTimer::timeout, this, &Shell::check);
     connect(&m_areas, &tray::NotificationAreas::changed, this, &Shell::areasChanged);
-    m_hadStatusNotifierHost = m_areas.statusNotifierHost();
+    m_hadArea = m_areas.statusNotifierHost();
 }
 
 Shell::~Shell()
@@ -144,16 +144,17 @@ void Shell::awaitNotificationArea(QObject* context, std::function<void()> noArea
 {
     m_noAreaContext = context;
     m_noArea = std::move(noArea);
-    if (!notificationAreaAvailable())
+    m_hadArea = notificationAreaAvailable();
+    if (!m_hadArea)
         checkLater();
 }
 
 void Shell::areasChanged()
 {
-    // A StatusNotifier host that goes may leave an XEmbed tray behind, or nothing; a panel that
-    // restarts is back well within the wait.
-    const bool host = m_areas.statusNotifierHost();
-    if (std::exchange(m_hadStatusNotifierHost, host) && !host)
+    // A StatusNotifier host that goes may leave an XEmbed tray behind, or nothing, and an XEmbed
+    // tray may go; a panel that restarts is back well within the wait.
+    const bool area = notificationAreaAvailable();
+    if (std::exchange(m_hadArea, area) && !area)
         checkLater();
 }
 

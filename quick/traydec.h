@@ -128,7 +128,7 @@ private:
     QPointer<QObject> m_noAreaContext;
     std::function<void()> m_noArea;
     QTimer m_noAreaTimer;
-    bool m_hadStatusNotifierHost = false;
+    bool m_hadArea = false;
 };
 
 } // namespace TrayDec

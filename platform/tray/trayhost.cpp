@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 namespace zelvanta::tray
 {
 
@@ -23,6 +25,8 @@ constexpr int AskAgainMs = 250;
 constexpr int AsksAfterArrival = 8;
 // A watcher that hangs must not hang the program.
 constexpr int AnswerTimeoutMs = 2000;
+// Well within the wait for a notification area that has gone.
+constexpr int XEmbedPollMs = 1000;
 
 QDBusMessage hostQuestion()
 {
@@ -45,6 +49,12 @@ NotificationAreas::NotificationAreas(QObject* parent) : QObject(parent)
     m_askAgain.setInterval(AskAgainMs);
     m_askAgain.setSingleShot(true);
     connect(&m_askAgain, &QTimer::timeout, this, &NotificationAreas::askHost);
+    m_xembedPoll.setInterval(XEmbedPollMs);
+    connect(&m_xembedPoll, &QTimer::timeout, this, [this] {
+        const bool xembed = QSystemTrayIcon::isSystemTrayAvailable();
+        if (std::exchange(m_xembed, xembed) != xembed)
+            Q_EMIT changed();
+    });
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
@@ -128,8 +138,9 @@ bool NotificationAreas::qtTrayIsXEmbed()
     // answer it gets just after this one can only differ if a host registers in between.
     if (!onX11() || m_host || hostRegisteredNow())
         return false;
-    QSystemTrayIcon::isSystemTrayAvailable(); // Qt decides here
+    m_xembed = QSystemTrayIcon::isSystemTrayAvailable(); // Qt decides here
     m_qtDecided = true;
+    m_xembedPoll.start();
     return true;
 }
 

@@ -36,8 +36,8 @@ public:
     bool qtTrayIsXEmbed();
 
 Q_SIGNALS:
-    // A StatusNotifier watcher or host came or went. (Qt reports no XEmbed tray that comes or
-    // goes; its own icon docks in each new one by itself.)
+    // A StatusNotifier watcher or host came or went, or, once Qt's tray is XEmbed, the XEmbed
+    // tray did. (Qt's own icon docks in each new XEmbed tray by itself.)
     void changed();
 
 private Q_SLOTS:
@@ -52,6 +52,9 @@ private:
     QString m_watcher;
     bool m_host = false;
     bool m_qtDecided = false;
+    // Qt tells nobody outside itself when the XEmbed tray comes or goes: asked now and then.
+    QTimer m_xembedPoll;
+    bool m_xembed = false;
     // A watcher that has just come up may not answer, or have its host, yet: ask it again a few
     // times before waiting for its signal.
     QTimer m_askAgain;

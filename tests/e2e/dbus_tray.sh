@@ -194,11 +194,20 @@ APP_ICON=$(desk_docked | head -n1)
 # Past the wait: the window must stay hidden, the icon is there.
 while (($(desk_now_ms) - start_ms < wait_ms + 1500)); do sleep 0.2; done
 expect "no \"Zelvanta - Simple\" once the icon docked" desk_hidden "Zelvanta - Simple"
-desk_exit_through_menu
-expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+
+desk_step "trayer goes, and no notification area is left: after the wait, the quick window"
 kill "$trayer_pid"
 desk_wait 5 "trayer to end" desk_gone "$trayer_pid"
 DESK_PANEL=""
+sleep 1
+expect "no \"Zelvanta - Simple\" within the wait" desk_hidden "Zelvanta - Simple"
+desk_wait 15 "the window \"Zelvanta - Simple\" to be shown" desk_catch_visible "Zelvanta - Simple"
+desk_focus "$DESK_WIN"
+xdotool key Menu
+desk_wait 5 "the menu to open on the context-menu key" desk_menu_open
+desk_menu_pick e
+desk_wait_exit "$APP_PID" 10
+expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 
 desk_step "No notification area at all: after the wait the quick window; OK saves and ends"
 "$zelvanta" >>"$APP_LOG" 2>&1 &
