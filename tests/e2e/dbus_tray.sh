@@ -32,12 +32,6 @@ fi
 desk_init
 mkdir -p "$screens"
 
-expect() {
-  local what=$1
-  shift
-  "$@" >/dev/null || desk_fail "expected $what"
-}
-
 # What the item's exported menu holds: one "TYPE:TOGGLE:LABEL" a line.
 menu_items() {
   "$sni_host" menu "$service" "$path" | awk '{ t = $2; s = $3; $1 = $2 = $3 = ""; sub(/^ +/, ""); print t ":" s ":" $0 }'
@@ -82,7 +76,7 @@ DESK_PIDS+=("$APP_PID")
 desk_wait 20 "the Zelvanta item to register with the watcher" grep -q . "$DESK_TMP/items"
 read -r service path <"$DESK_TMP/items"
 desk_note "item $service $path"
-expect "no \"Zelvanta - Simple\" at start-up (a notification area exists)" \
+desk_expect "no \"Zelvanta - Simple\" at start-up (a notification area exists)" \
   desk_hidden "Zelvanta - Simple"
 
 desk_step "The exported menu: the five items, a separator, the session start item"
@@ -90,12 +84,12 @@ items=$(menu_items)
 printf '%s\n' "$items" | sed 's/^/   /'
 want=$(printf '%s\n' "standard:-1:_Simple" "standard:-1:_Advanced" "standard:-1:_Info" \
   "standard:-1:_Log" "standard:-1:_Exit" "separator:-1:" "standard:0:Start with the _desktop")
-expect "the exported menu to be exactly the designed items" [ "$items" = "$want" ]
+desk_expect "the exported menu to be exactly the designed items" [ "$items" = "$want" ]
 
 desk_step "The host's secondary activation (middle click) does nothing"
 "$sni_host" secondary "$service" "$path"
 sleep 0.7
-expect "no \"Zelvanta - Simple\" after a secondary activation" desk_hidden "Zelvanta - Simple"
+desk_expect "no \"Zelvanta - Simple\" after a secondary activation" desk_hidden "Zelvanta - Simple"
 
 desk_step "The host's activation (its left click) shows the quick window"
 "$sni_host" activate "$service" "$path"
@@ -118,10 +112,10 @@ grep -qxF "Exec=$program" "$startup_entry" || desk_fail "expected Exec=$program 
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$startup_entry" || desk_fail "expected desktop-file-validate to accept the entry"
 fi
-expect "the item to show the entry as on" [ "$(menu_items | tail -n1)" = "standard:1:Start with the _desktop" ]
+desk_expect "the item to show the entry as on" [ "$(menu_items | tail -n1)" = "standard:1:Start with the _desktop" ]
 "$sni_host" click "$service" "$path" "Start with the _desktop"
 desk_wait 5 "the autostart entry to be removed" test ! -e "$startup_entry"
-expect "the item to show the entry as off" [ "$(menu_items | tail -n1)" = "standard:0:Start with the _desktop" ]
+desk_expect "the item to show the entry as off" [ "$(menu_items | tail -n1)" = "standard:0:Start with the _desktop" ]
 
 desk_step "The watcher goes and no notification area is left: after the wait, the quick window"
 desk_focus "$simple"
@@ -130,7 +124,7 @@ desk_wait_closed "Zelvanta - Simple"
 stop_watcher
 gone_ms=$(desk_now_ms)
 sleep 1
-expect "no \"Zelvanta - Simple\" within the wait" desk_hidden "Zelvanta - Simple"
+desk_expect "no \"Zelvanta - Simple\" within the wait" desk_hidden "Zelvanta - Simple"
 desk_wait $((wait_ms / 1000 + 5)) "the window \"Zelvanta - Simple\" to be shown" \
   desk_catch_visible "Zelvanta - Simple"
 desk_note "shown $(($(desk_now_ms) - gone_ms)) ms after the watcher went"
@@ -143,7 +137,7 @@ read -r service path <"$DESK_TMP/items"
 desk_step "\"Exit\" from the exported menu ends the program"
 "$sni_host" click "$service" "$path" "_Exit"
 desk_wait_exit "$APP_PID" 10
-expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 
 desk_step "Wayland, no X server in reach: the watcher comes up 3 s after Zelvanta"
 stop_watcher
@@ -162,7 +156,7 @@ came=$(desk_now_ms)
 desk_wait 10 "the Zelvanta item to register with the watcher that came late" grep -q . "$DESK_TMP/items"
 desk_note "item registered $(($(desk_now_ms) - came)) ms after the watcher came"
 read -r service path <"$DESK_TMP/items"
-expect "the same exported menu" [ "$(menu_items)" = "$want" ]
+desk_expect "the same exported menu" [ "$(menu_items)" = "$want" ]
 "$sni_host" activate "$service" "$path"
 
 desk_step "Wayland: the watcher restarts, the item registers with the new one"
@@ -173,7 +167,7 @@ desk_wait 10 "the Zelvanta item to register with the new watcher" grep -q . "$DE
 read -r service path <"$DESK_TMP/items"
 "$sni_host" click "$service" "$path" "_Exit"
 desk_wait_exit "$APP_PID" 10
-expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 if grep -q . "$DESK_TMP/wayland.log"; then
   sed 's/^/   /' "$DESK_TMP/wayland.log"
   desk_fail "expected nothing on Zelvanta's stderr under Wayland"
@@ -186,28 +180,28 @@ start_ms=$(desk_now_ms)
 APP_PID=$!
 DESK_PIDS+=("$APP_PID")
 sleep 1
-expect "no \"Zelvanta - Simple\" while it waits for a notification area" desk_hidden "Zelvanta - Simple"
+desk_expect "no \"Zelvanta - Simple\" while it waits for a notification area" desk_hidden "Zelvanta - Simple"
 desk_start_tray
 trayer_pid=${DESK_PIDS[-1]}
 desk_wait 10 "the Zelvanta icon docked in trayer's panel" desk_icon_ready
 APP_ICON=$(desk_docked | head -n1)
 # Past the wait: the window must stay hidden, the icon is there.
 while (($(desk_now_ms) - start_ms < wait_ms + 1500)); do sleep 0.2; done
-expect "no \"Zelvanta - Simple\" once the icon docked" desk_hidden "Zelvanta - Simple"
+desk_expect "no \"Zelvanta - Simple\" once the icon docked" desk_hidden "Zelvanta - Simple"
 
 desk_step "trayer goes, and no notification area is left: after the wait, the quick window"
 kill "$trayer_pid"
 desk_wait 5 "trayer to end" desk_gone "$trayer_pid"
 DESK_PANEL=""
 sleep 1
-expect "no \"Zelvanta - Simple\" within the wait" desk_hidden "Zelvanta - Simple"
+desk_expect "no \"Zelvanta - Simple\" within the wait" desk_hidden "Zelvanta - Simple"
 desk_wait 15 "the window \"Zelvanta - Simple\" to be shown" desk_catch_visible "Zelvanta - Simple"
 desk_focus "$DESK_WIN"
 xdotool key Menu
 desk_wait 5 "the menu to open on the context-menu key" desk_menu_open
 desk_menu_pick e
 desk_wait_exit "$APP_PID" 10
-expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 
 desk_step "No notification area at all: after the wait the quick window; OK saves and ends"
 "$zelvanta" >>"$APP_LOG" 2>&1 &
@@ -218,15 +212,15 @@ desk_focus "$DESK_WIN"
 # Clear all, then OK: hidden, nothing could bring the window back.
 xdotool key alt+c alt+o
 desk_wait_exit "$APP_PID" 10
-expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
-expect "every conduit to do nothing at the next HotSync" all_next_do_nothing
+desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+desk_expect "every conduit to do nothing at the next HotSync" all_next_do_nothing
 
 desk_step "The next start opens it again, with the menu on it"
 "$zelvanta" >>"$APP_LOG" 2>&1 &
 APP_PID=$!
 DESK_PIDS+=("$APP_PID")
 sleep 1
-expect "no \"Zelvanta - Simple\" while it waits for a notification area" desk_hidden "Zelvanta - Simple"
+desk_expect "no \"Zelvanta - Simple\" while it waits for a notification area" desk_hidden "Zelvanta - Simple"
 desk_wait 10 "the window \"Zelvanta - Simple\" to be shown" desk_catch_visible "Zelvanta - Simple"
 simple=$DESK_WIN
 desk_focus "$simple"
@@ -241,7 +235,7 @@ desk_pointer_away
 desk_shot_area "$screens/notray-menu.png" "$simple" "$(desk_popup_menus | head -n1)"
 desk_menu_pick e
 desk_wait_exit "$APP_PID" 10
-expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 
 elapsed=$(($(desk_now_ms) - DESK_T0))
 desk_step "Passed in $((elapsed / 1000)).$((elapsed % 1000 / 100)) s"

@@ -34,6 +34,13 @@ desk_fail() {
   exit 1
 }
 
+# desk_expect WHAT COMMAND...: fails with WHAT unless COMMAND succeeds now.
+desk_expect() {
+  local what=$1
+  shift
+  "$@" >/dev/null || desk_fail "expected $what"
+}
+
 # desk_wait SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; fails with WHAT otherwise.
 # The limits are what a quiet machine needs; a busy one (a build beside it) gets DESK_WAIT_SCALE
 # times as long, which costs nothing while things go right.

@@ -26,12 +26,6 @@ mkdir -p "$screens"
 rm -f "$screens"/*.png
 
 # desk_expect WHAT COMMAND...: a check that must hold now.
-expect() {
-  local what=$1
-  shift
-  "$@" >/dev/null || desk_fail "expected $what"
-}
-
 # The stored actions of one conduit: "PERMANENT NEXT".
 actions_of() {
   "$hotsyncctl" list | awk -F'\t' -v c="$1" '$1 == c { print $2, $3 }'
@@ -64,10 +58,10 @@ desk_start_tray
 desk_step "Start Zelvanta: it hides and lives as an icon in the tray"
 desk_start_app "$zelvanta"
 desk_note "icon $(printf '0x%x' "$APP_ICON") $(desk_info "$APP_ICON" Width)x$(desk_info "$APP_ICON" Height) at $(desk_centre "$APP_ICON")"
-expect "no \"Zelvanta - Simple\" shown at start-up (the tray exists, so the window hides)" \
+desk_expect "no \"Zelvanta - Simple\" shown at start-up (the tray exists, so the window hides)" \
   desk_hidden "Zelvanta - Simple"
-expect "8 conduits on the default desktop" [ "$(conduit_count)" -eq 8 ]
-expect "permanent 0 and next-sync 0 stored for every conduit by the load" every_conduit 0 0
+desk_expect "8 conduits on the default desktop" [ "$(conduit_count)" -eq 8 ]
+desk_expect "permanent 0 and next-sync 0 stored for every conduit by the load" every_conduit 0 0
 desk_pointer_away
 desk_shot_area "$screens/tray.png" "$DESK_PANEL"
 
@@ -76,7 +70,7 @@ desk_pointer_to_icon
 xdotool click 1
 # Absence cannot be polled for: give it longer than a double-click interval.
 sleep 0.7
-expect "no \"Zelvanta - Simple\" after a single click" desk_hidden "Zelvanta - Simple"
+desk_expect "no \"Zelvanta - Simple\" after a single click" desk_hidden "Zelvanta - Simple"
 
 desk_step "A double-click shows \"Zelvanta - Simple\""
 desk_double_click_icon
@@ -94,8 +88,8 @@ twips_click "$simple" 3105 $((240 + 1335 / 2)) $((150 + 255 / 2))
 ok_top=$((150 + 7 * (255 + 100) + 255 + 375))
 twips_click "$simple" 3105 $((960 + 975 / 2)) $((ok_top + 375 / 2))
 desk_wait_closed "Zelvanta - Simple"
-expect "date: permanent 0, next-sync 3 (got: $(actions_of date))" [ "$(actions_of date)" = "0 3" ]
-expect "addr: permanent 0, next-sync 0 (got: $(actions_of addr))" [ "$(actions_of addr)" = "0 0" ]
+desk_expect "date: permanent 0, next-sync 3 (got: $(actions_of date))" [ "$(actions_of date)" = "0 3" ]
+desk_expect "addr: permanent 0, next-sync 0 (got: $(actions_of addr))" [ "$(actions_of addr)" = "0 0" ]
 
 desk_step "The right-button press opens the tray menu; Advanced from it"
 desk_open_menu
@@ -105,9 +99,9 @@ desk_menu_pick a
 desk_wait_window "Zelvanta - Advanced"
 adv=$DESK_WIN
 adv_height=$(desk_info "$adv" Height)
-expect "the quick window to stay hidden" desk_hidden "Zelvanta - Simple"
+desk_expect "the quick window to stay hidden" desk_hidden "Zelvanta - Simple"
 desk_focus "$adv"
-expect "no warning before a bulk overwrite" desk_advanced_no_warning "$adv"
+desk_expect "no warning before a bulk overwrite" desk_advanced_no_warning "$adv"
 desk_shot_window "$adv" "$screens/advanced.png"
 
 desk_step "Overwrite Handheld (Alt+H) shows the red warning; OK (Alt+O) stores next-sync 1"
@@ -116,7 +110,7 @@ desk_wait 5 "the red warning in the Advanced window" desk_advanced_warning_shows
 desk_shot_window "$adv" "$screens/advanced-warning.png"
 xdotool key alt+o
 desk_wait_closed "Zelvanta - Advanced"
-expect "next-sync 1 for every conduit, permanent still 0" every_conduit 0 1
+desk_expect "next-sync 1 for every conduit, permanent still 0" every_conduit 0 1
 
 desk_step "Information from the tray menu, About from Information"
 desk_menu_item i "Information"
@@ -135,7 +129,7 @@ desk_wait_closed "Information"
 
 desk_step "After a HotSync, Log from the tray menu shows the HotSync log"
 "$hotsyncctl" sync >/dev/null
-expect "the HotSync to clear the next-sync actions" every_conduit 0 -1
+desk_expect "the HotSync to clear the next-sync actions" every_conduit 0 -1
 desk_menu_item l "HotSync Log"
 log=$DESK_WIN
 desk_shot_window "$log" "$screens/log.png"
@@ -143,17 +137,17 @@ desk_shot_window "$log" "$screens/log.png"
 desk_step "A second start adds no icon: it shows the running quick window and ends"
 second_status=0
 timeout 20 "$zelvanta" >>"$DESK_TMP/second.log" 2>&1 || second_status=$?
-expect "the second start to end with status 0 (got $second_status)" [ "$second_status" -eq 0 ]
+desk_expect "the second start to end with status 0 (got $second_status)" [ "$second_status" -eq 0 ]
 desk_wait_window "Zelvanta - Simple"
-expect "one Zelvanta icon in trayer's panel (got: $(desk_docked | tr '\n' ' '))" \
+desk_expect "one Zelvanta icon in trayer's panel (got: $(desk_docked | tr '\n' ' '))" \
   [ "$(desk_docked | grep -c .)" -eq 1 ]
-expect "the first instance still running" desk_alive "$APP_PID"
+desk_expect "the first instance still running" desk_alive "$APP_PID"
 
 desk_step "Exit from the tray menu ends the program and takes the icon away"
 desk_exit_through_menu
-expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 desk_wait 5 "no Zelvanta icon left in trayer's panel" icon_gone
-expect "trayer still running" desk_viewable "$DESK_PANEL"
+desk_expect "trayer still running" desk_viewable "$DESK_PANEL"
 
 desk_step "Twelve conduits: a fresh start lays out every row; Simple and Advanced from the menu"
 "$hotsyncctl" add mail "Mail Conduit"
@@ -161,28 +155,28 @@ desk_step "Twelve conduits: a fresh start lays out every row; Simple and Advance
 "$hotsyncctl" add clok "World Clock"
 "$hotsyncctl" add sped "Spreadsheet Conduit"
 desk_start_app "$zelvanta"
-expect "the stored actions of the known conduits untouched (date: $(actions_of date))" \
+desk_expect "the stored actions of the known conduits untouched (date: $(actions_of date))" \
   [ "$(actions_of date)" = "0 -1" ]
-expect "0 stored for both actions of a new conduit (sped: $(actions_of sped))" \
+desk_expect "0 stored for both actions of a new conduit (sped: $(actions_of sped))" \
   [ "$(actions_of sped)" = "0 0" ]
 desk_menu_item s "Zelvanta - Simple"
 simple=$DESK_WIN
 desk_pointer_away
-expect "a taller quick window for 12 rows than for 8 ($simple_height px)" \
+desk_expect "a taller quick window for 12 rows than for 8 ($simple_height px)" \
   [ "$(desk_info "$simple" Height)" -gt "$simple_height" ]
 desk_shot_window "$simple" "$screens/simple-12.png"
 desk_menu_item a "Zelvanta - Advanced"
 adv=$DESK_WIN
 desk_pointer_away
-expect "the quick window left shown by the menu's Advanced" desk_visible "Zelvanta - Simple"
-expect "a taller Advanced window for 12 rows than for 8 ($adv_height px)" \
+desk_expect "the quick window left shown by the menu's Advanced" desk_visible "Zelvanta - Simple"
+desk_expect "a taller Advanced window for 12 rows than for 8 ($adv_height px)" \
   [ "$(desk_info "$adv" Height)" -gt "$adv_height" ]
 desk_shot_window "$adv" "$screens/advanced-12.png"
 xdotool key alt+c
 desk_wait_closed "Zelvanta - Advanced"
-expect "Cancel to store nothing (sped: $(actions_of sped))" [ "$(actions_of sped)" = "0 0" ]
+desk_expect "Cancel to store nothing (sped: $(actions_of sped))" [ "$(actions_of sped)" = "0 0" ]
 desk_exit_through_menu
-expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 desk_wait 5 "no Zelvanta icon left in trayer's panel" icon_gone
 
 desk_step "A configuration that cannot be read: the message, then the program ends, writing nothing"
@@ -197,10 +191,10 @@ desk_focus "$DESK_WIN"
 desk_shot_window "$DESK_WIN" "$screens/startup-error.png"
 xdotool key Return
 desk_wait_exit "$broken" 10
-expect "a non-zero exit status (got $EXIT_STATUS)" [ "$EXIT_STATUS" -ne 0 ]
-expect "the message on stderr as well" grep -q "Zelvanta cannot start" "$DESK_TMP/broken.log"
-expect "the configuration unchanged" [ "$(sha256sum <"$config")" = "$before" ]
-expect "no Zelvanta icon in trayer's panel" icon_gone
+desk_expect "a non-zero exit status (got $EXIT_STATUS)" [ "$EXIT_STATUS" -ne 0 ]
+desk_expect "the message on stderr as well" grep -q "Zelvanta cannot start" "$DESK_TMP/broken.log"
+desk_expect "the configuration unchanged" [ "$(sha256sum <"$config")" = "$before" ]
+desk_expect "no Zelvanta icon in trayer's panel" icon_gone
 
 elapsed=$(($(desk_now_ms) - DESK_T0))
 desk_step "Passed in $((elapsed / 1000)).$((elapsed % 1000 / 100)) s; screenshots in $screens"

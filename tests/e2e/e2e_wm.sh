@@ -26,12 +26,6 @@ fi
 desk_init
 mkdir -p "$screens"
 
-expect() {
-  local what=$1
-  shift
-  "$@" >/dev/null || desk_fail "expected $what"
-}
-
 # Iconified by the window manager: its frame is unmapped and the state says hidden.
 minimized() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
 restored() { ! minimized "$1" && desk_viewable "$1"; }
@@ -85,7 +79,7 @@ desk_wait 5 "the menu's Simple to restore the quick window" restored "$simple"
 minimize "$simple"
 second_status=0
 timeout 20 "$zelvanta" >>"$DESK_TMP/second.log" 2>&1 || second_status=$?
-expect "the second start to end with status 0 (got $second_status)" [ "$second_status" -eq 0 ]
+desk_expect "the second start to end with status 0 (got $second_status)" [ "$second_status" -eq 0 ]
 desk_wait 5 "the second start to restore the quick window" restored "$simple"
 
 desk_step "Esc hides the quick window and writes nothing"
@@ -93,14 +87,14 @@ before=$("$hotsyncctl" list)
 desk_focus "$simple"
 xdotool key Escape
 desk_wait_closed "Zelvanta - Simple"
-expect "nothing written by Esc" [ "$("$hotsyncctl" list)" = "$before" ]
+desk_expect "nothing written by Esc" [ "$("$hotsyncctl" list)" = "$before" ]
 
 desk_step "With the \"log is empty\" notice up, the tray icon still opens the quick window"
 desk_menu_item l "HotSync Log"
 notice=$DESK_WIN
 desk_double_click_icon
 desk_wait_window "Zelvanta - Simple"
-expect "the notice still up" desk_viewable "$notice"
+desk_expect "the notice still up" desk_viewable "$notice"
 desk_focus "$DESK_WIN"
 xdotool key Escape
 desk_wait_closed "Zelvanta - Simple"
@@ -113,7 +107,7 @@ desk_menu_item a "Zelvanta - Advanced"
 adv=$DESK_WIN
 xdotool key Escape
 desk_wait_closed "Zelvanta - Advanced"
-expect "nothing written by Esc in the Advanced window" [ "$("$hotsyncctl" list)" = "$before" ]
+desk_expect "nothing written by Esc in the Advanced window" [ "$("$hotsyncctl" list)" = "$before" ]
 
 desk_step "Sixty conduits: every window fits the screen and its rows scroll"
 desk_exit_through_menu
@@ -149,7 +143,7 @@ desk_focus "$info"
 xdotool key Escape
 desk_wait_closed "Information"
 desk_exit_through_menu
-expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 
 elapsed=$(($(desk_now_ms) - DESK_T0))
 desk_step "Passed in $((elapsed / 1000)).$((elapsed % 1000 / 100)) s; screenshots in $screens"

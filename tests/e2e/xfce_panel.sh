@@ -33,12 +33,6 @@ mkdir -p "$screens"
 # GTK's settings in memory, its caches in the scratch folder: nothing of the caller's is touched.
 export GSETTINGS_BACKEND=memory XDG_CACHE_HOME=$DESK_TMP/cache
 
-expect() {
-  local what=$1
-  shift
-  "$@" >/dev/null || desk_fail "expected $what"
-}
-
 # bus_get SERVICE PATH INTERFACE PROPERTY: the property as dbus-send prints it.
 bus_get() {
   dbus-send --session --print-reply=literal --reply-timeout=2000 --dest="$1" "$2" \
@@ -210,7 +204,7 @@ menu_switches_startup() {
   panel_menu_pick d
   desk_wait 5 "the autostart entry $entry" test -s "$entry"
   menu_shot "$screens/xfce-menu-startup.png"
-  expect "the panel's menu to show the tick of \"Start with the desktop\"" \
+  desk_expect "the panel's menu to show the tick of \"Start with the desktop\"" \
     last_row_differs "$DESK_TMP/startup-off.png" "$screens/xfce-menu-startup.png"
   panel_menu_pick d
   desk_wait 5 "the autostart entry to be removed" test ! -e "$entry"
@@ -219,7 +213,7 @@ menu_switches_startup() {
 menu_runs_exit() {
   panel_menu_pick e
   desk_wait_exit "$APP_PID" 10
-  expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+  desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
   desk_wait 5 "the item gone from the panel's watcher" item_gone
   if grep -q . "$APP_LOG"; then
     sed 's/^/   /' "$APP_LOG"
@@ -246,7 +240,7 @@ desk_step "The panel first, then Zelvanta"
 start_panel
 start_zelvanta
 expect_item_in_panel
-expect "no \"Zelvanta - Simple\" at start-up" desk_hidden "Zelvanta - Simple"
+desk_expect "no \"Zelvanta - Simple\" at start-up" desk_hidden "Zelvanta - Simple"
 desk_pointer_away
 desk_shot_area "$screens/xfce-panel.png" "$(tray_plugin)"
 click_opens_quick_window
@@ -257,7 +251,7 @@ desk_step "The panel killed and started again: the item comes back to it"
 stop_panel
 start_panel
 expect_item_in_panel moved
-expect "no \"Zelvanta - Simple\" after the panel's restart" desk_hidden "Zelvanta - Simple"
+desk_expect "no \"Zelvanta - Simple\" after the panel's restart" desk_hidden "Zelvanta - Simple"
 click_opens_quick_window
 menu_runs_advanced
 menu_runs_exit
@@ -265,7 +259,7 @@ menu_runs_exit
 desk_step "Zelvanta first, the panel 3 s later (as at login)"
 start_zelvanta
 sleep 3
-expect "no \"Zelvanta - Simple\" while it waits for a notification area" \
+desk_expect "no \"Zelvanta - Simple\" while it waits for a notification area" \
   desk_hidden "Zelvanta - Simple"
 start_panel
 expect_item_in_panel moved

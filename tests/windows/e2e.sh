@@ -47,12 +47,6 @@ desk_note "zelvanta.exe: $(stat -c %s "$exe") bytes"
 mkdir -p "$screens"
 rm -f "$screens"/windows-*.png
 
-expect() {
-  local what=$1
-  shift
-  "$@" >/dev/null || desk_fail "expected $what"
-}
-
 # The stored actions of one conduit: "PERMANENT NEXT".
 actions_of() { win_fakectl list | awk -F'\t' -v c="$1" '$1 == c { print $2, $3 }'; }
 
@@ -122,7 +116,7 @@ psys:System
 Bkup:Backup Buddy
 Ptrs:Palm Täschchen
 EOF
-expect "12 conduits in the fake" [ "$(win_fakectl list | grep -c .)" -eq 12 ]
+desk_expect "12 conduits in the fake" [ "$(win_fakectl list | grep -c .)" -eq 12 ]
 
 desk_step "Start zelvanta.exe: it hides and lives as an icon in the notification area"
 APP_LOG=$DESK_TMP/zelvanta.log
@@ -131,7 +125,7 @@ APP_PID=$!
 DESK_PIDS+=("$APP_PID")
 desk_wait 20 "the Zelvanta icon in the notification area" win_tray_changed "$tray_empty"
 desk_note "icon at $WIN_ICON"
-expect "no \"Zelvanta - Simple\" shown at start-up" win_not_shown "Zelvanta - Simple"
+desk_expect "no \"Zelvanta - Simple\" shown at start-up" win_not_shown "Zelvanta - Simple"
 desk_wait 5 "permanent 0 and next-sync 0 stored for every conduit by the load" every_conduit 0 0
 win_pointer_away
 read -r tx ty tw th <<<"$WIN_TRAY"
@@ -143,7 +137,7 @@ desk_pointer_to $WIN_ICON
 xdotool click 1
 # Absence cannot be polled for: give it longer than a double-click interval.
 sleep 0.7
-expect "no \"Zelvanta - Simple\" after a single click" win_not_shown "Zelvanta - Simple"
+desk_expect "no \"Zelvanta - Simple\" after a single click" win_not_shown "Zelvanta - Simple"
 
 desk_step "A double-click on the icon shows \"Zelvanta - Simple\""
 double_click_icon
@@ -158,8 +152,8 @@ before=$(call_count)
 win_click "Zelvanta - Simple" 3105 $((240 + 1335 / 2)) $((150 + 255 / 2))
 xdotool key alt+o
 win_wait_closed "Zelvanta - Simple"
-expect "date: permanent 0, next-sync 3 (got: $(actions_of date))" [ "$(actions_of date)" = "0 3" ]
-expect "addr: permanent 0, next-sync 0 (got: $(actions_of addr))" [ "$(actions_of addr)" = "0 0" ]
+desk_expect "date: permanent 0, next-sync 3 (got: $(actions_of date))" [ "$(actions_of date)" = "0 3" ]
+desk_expect "addr: permanent 0, next-sync 0 (got: $(actions_of addr))" [ "$(actions_of addr)" = "0 0" ]
 calls_since "$before" | grep -qx "UserData put 17(&I4 'date', I4 3)" ||
   desk_fail "expected the fake's call log to hold the write of next-sync 3 for date"
 desk_note "$(calls_since "$before" | grep -c put) writes in the fake's call log"
@@ -170,7 +164,7 @@ open_menu
 win_shot_rect "$screens/windows-menu.png" $(win_wintool popup | awk '{ print $1 - 8, $2 - 8, $3 + 16, $4 + 40 }')
 menu_pick a
 win_wait_active "Zelvanta - Advanced"
-expect "the quick window to stay hidden" win_not_shown "Zelvanta - Simple"
+desk_expect "the quick window to stay hidden" win_not_shown "Zelvanta - Simple"
 win_shot_window "Zelvanta - Advanced" "$screens/windows-advanced.png"
 
 desk_step "Overwrite Handheld (Alt+H), OK (Alt+O): next-sync 1 for every conduit"
@@ -179,7 +173,7 @@ sleep 0.3
 win_shot_window "Zelvanta - Advanced" "$screens/windows-advanced-warning.png"
 xdotool key alt+o
 win_wait_closed "Zelvanta - Advanced"
-expect "next-sync 1 for every conduit, permanent still 0" every_conduit 0 1
+desk_expect "next-sync 1 for every conduit, permanent still 0" every_conduit 0 1
 
 desk_step "Information from the tray menu, About from Information"
 open_menu
@@ -210,20 +204,20 @@ tray_one=$DESK_TMP/tray-one.png
 win_tray_snapshot "$tray_one"
 second_status=0
 timeout 30 "$WIN_RUN" "$exe" >>"$DESK_TMP/second.log" 2>&1 || second_status=$?
-expect "the second start to end with status 0 (got $second_status)" [ "$second_status" -eq 0 ]
+desk_expect "the second start to end with status 0 (got $second_status)" [ "$second_status" -eq 0 ]
 win_wait_active "Zelvanta - Simple"
-expect "the first instance still running" desk_alive "$APP_PID"
+desk_expect "the first instance still running" desk_alive "$APP_PID"
 win_pointer_away
-expect "one icon in the notification area, as before" win_tray_unchanged "$tray_one"
+desk_expect "one icon in the notification area, as before" win_tray_unchanged "$tray_one"
 win_shot_window "Zelvanta - Simple" "$screens/windows-second-start.png"
 
 desk_step "The close box only hides the quick window"
 win_wintool close "Zelvanta - Simple"
 win_wait_closed "Zelvanta - Simple"
-expect "the program still running" desk_alive "$APP_PID"
+desk_expect "the program still running" desk_alive "$APP_PID"
 
 desk_step "\"Start with the desktop\" writes and removes the Run value"
-expect "no Run value yet" no_run_value
+desk_expect "no Run value yet" no_run_value
 open_menu
 menu_pick d
 desk_wait 5 "the Run value for zelvanta.exe" run_value
@@ -246,7 +240,7 @@ win_wait_active "Zelvanta"
 win_shot_window "Zelvanta" "$screens/windows-error.png"
 xdotool key Return
 win_wait_closed "Zelvanta"
-expect "the program still running" desk_alive "$APP_PID"
+desk_expect "the program still running" desk_alive "$APP_PID"
 # Still open, with every row ticked as the user left it.
 win_wait_active "Zelvanta - Simple"
 win_shot_window "Zelvanta - Simple" "$screens/windows-after-error.png"
@@ -258,7 +252,7 @@ desk_step "Exit from the tray menu ends the program with status 0 and takes the 
 open_menu
 menu_pick e
 desk_wait_exit "$APP_PID" 15
-expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 win_pointer_away
 desk_wait 5 "the notification area empty again" win_tray_unchanged "$tray_empty"
 
@@ -278,7 +272,7 @@ open_menu
 win_shot_rect "$screens/windows-de-menu.png" $(win_wintool popup | awk '{ print $1 - 8, $2 - 8, $3 + 16, $4 + 40 }')
 menu_pick b
 desk_wait_exit "$APP_PID" 15
-expect "exit status 0 after \"Beenden\" (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+desk_expect "exit status 0 after \"Beenden\" (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 
 desk_step "Done: screenshots in $screens"
 ls "$screens"/windows-*.png | sed 's/^/   /'
