@@ -64,20 +64,16 @@ void BM_AdvancedWindow(benchmark::State& state)
     buildWindow(state, window::FrmAdv);
 }
 
-BENCHMARK(BM_QuickWindow)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_AdvancedWindow)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// The same row counts and units for every window.
+void rowCounts(benchmark::internal::Benchmark* b)
+{
+    for (int n : {10, 100, 1000, 10000})
+        b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_QuickWindow)->Apply(rowCounts);
+BENCHMARK(BM_AdvancedWindow)->Apply(rowCounts);
 
 } // namespace
 
