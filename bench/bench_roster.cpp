@@ -28,12 +28,14 @@ using namespace zelvanta::palmcntl;
 namespace
 {
 
+// "c000", "c001", ..., "c00z", "c010", ...: four characters, as every creator ID has, for up to
+// 36^3 conduits.
 QByteArray creatorOf(int i)
 {
-    return QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')).toLatin1();
+    return 'c' + QByteArray::number(i, 36).rightJustified(3, '0');
 }
 
-// A store with n conduits ("c000", ...), permanent actions 0..3 and a next-sync action on every
+// A store with n conduits (creatorOf), permanent actions 0..3 and a next-sync action on every
 // third, written once per size and purpose and kept for the whole run.
 QString storeFor(int n, const char* purpose)
 {
@@ -172,11 +174,11 @@ void BM_BareWriteFloor(benchmark::State& state)
 }
 
 // OK in the Advanced window with "Set as Default" everywhere: address each row again and write
-// both of its actions.
-void BM_WritePass(benchmark::State& state)
+// both of its actions, each write on its own or, with `oneScope`, all in one scope committed once.
+void writePass(benchmark::State& state, const char* storeName, bool oneScope)
 {
     const int n = int(state.range(0));
-    PalmCntlLibrary library(storeFor(n, "pass"));
+    PalmCntlLibrary library(storeFor(n, storeName));
     auto lib = LibraryObjects::create(library);
     std::int32_t user = UserIdAt(*lib.userManager, 0);
     SelectUser(*lib.userData, user);
@@ -184,40 +186,29 @@ void BM_WritePass(benchmark::State& state)
     for (auto _ : state) {
         nextTurn(state);
         const SyncAction action = pass++ % 2 ? SyncAction::DoNothing : SyncAction::Synchronize;
+        std::unique_ptr<WriteScope> scope = oneScope ? library.beginWrites() : nullptr;
         for (int i = 0; i < n; ++i) {
             std::int32_t id = AddressConduit(lib, i);
             WritePermanent(*lib.userData, id, action);
             WriteNextSync(*lib.userData, id, action);
         }
+        if (scope)
+            scope->commit();
     }
     state.counters["conduits"] = double(n);
     state.counters["per_write"] = benchmark::Counter(
         2.0 * n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The same OK as one decision: every write in one scope, committed once.
+void BM_WritePass(benchmark::State& state)
+{
+    writePass(state, "pass", false);
+}
+
+// The same OK as one decision.
 void BM_WritePassOneScope(benchmark::State& state)
 {
-    const int n = int(state.range(0));
-    PalmCntlLibrary library(storeFor(n, "scope"));
-    auto lib = LibraryObjects::create(library);
-    std::int32_t user = UserIdAt(*lib.userManager, 0);
-    SelectUser(*lib.userData, user);
-    int pass = 0;
-    for (auto _ : state) {
-        nextTurn(state);
-        const SyncAction action = pass++ % 2 ? SyncAction::DoNothing : SyncAction::Synchronize;
-        std::unique_ptr<WriteScope> scope = library.beginWrites();
-        for (int i = 0; i < n; ++i) {
-            std::int32_t id = AddressConduit(lib, i);
-            WritePermanent(*lib.userData, id, action);
-            WriteNextSync(*lib.userData, id, action);
-        }
-        scope->commit();
-    }
-    state.counters["conduits"] = double(n);
-    state.counters["per_write"] = benchmark::Counter(
-        2.0 * n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    writePass(state, "scope", true);
 }
 
 } // namespace
