@@ -1,5 +1,6 @@
 // The single-instance guard, with real processes starting as Zelvanta does.
 #include "platform/instance/single_instance.h"
+#include "tests/instance/instance_checks.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,47 +25,28 @@ namespace
 // Another user to run probes as, where the test may switch users: root's test run only.
 constexpr uid_t OtherUser = 65534;
 
-class Probe
+// A probe started in `folder`; with `asOther`, as OtherUser with HOME set to `folder`.
+class Probe : public instance_checks::Probe
 {
 public:
-    // `folder`: the working folder; `asOther`: run as OtherUser, with HOME set to `folder`.
     explicit Probe(const QStringList& args, const QString& folder = {}, bool asOther = false)
     {
         if (!folder.isEmpty())
-            m_p.setWorkingDirectory(folder);
-        if (asOther) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("HOME"), folder);
-            env.remove(QStringLiteral("XDG_CACHE_HOME"));
-            m_p.setProcessEnvironment(env);
-            const QString id = QString::number(OtherUser);
-            m_p.start(QStringLiteral("setpriv"),
-                      QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups",
-                                  QStringLiteral(INSTANCE_PROBE)} +
-                          args);
-        } else {
-            m_p.start(QStringLiteral(INSTANCE_PROBE), args);
+            process().setWorkingDirectory(folder);
+        if (!asOther) {
+            start(QStringLiteral(INSTANCE_PROBE), args);
+            return;
         }
-        m_p.waitForStarted();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), folder);
+        env.remove(QStringLiteral("XDG_CACHE_HOME"));
+        process().setProcessEnvironment(env);
+        const QString id = QString::number(OtherUser);
+        start(QStringLiteral("setpriv"),
+              QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups",
+                          QStringLiteral(INSTANCE_PROBE)} +
+                  args);
     }
-    ~Probe()
-    {
-        m_p.closeWriteChannel();
-        if (!m_p.waitForFinished(5000))
-            m_p.kill();
-        m_p.waitForFinished(5000);
-    }
-    // The next line it printed, waiting up to 10 s; empty when none came.
-    QByteArray line()
-    {
-        while (!m_p.canReadLine() && m_p.waitForReadyRead(10000)) {
-        }
-        return m_p.readLine().trimmed();
-    }
-    QProcess& process() { return m_p; }
-
-private:
-    QProcess m_p;
 };
 
 // A client that connects and says nothing, holding the connection open.
@@ -114,19 +95,8 @@ private Q_SLOTS:
 
     void secondStartAsksTheFirstToShow()
     {
-        Probe first({"/a/hotsync.db"});
-        QCOMPARE(first.line(), QByteArray("primary"));
-        QCOMPARE(first.line(), QByteArray("listening"));
-        {
-            Probe second({"/a/hotsync.db"});
-            QCOMPARE(second.line(), QByteArray("secondary"));
-            QCOMPARE(second.line(), QByteArray("answered"));
-        }
-        QCOMPARE(first.line(), QByteArray("shown"));
-
-        // Another configuration has an instance of its own.
-        Probe other({"/b/hotsync.db"});
-        QCOMPARE(other.line(), QByteArray("primary"));
+        instance_checks::secondStartAsksTheFirstToShow(QStringLiteral("/a/hotsync.db"),
+                                                       QStringLiteral("/b/hotsync.db"));
     }
 
     void racingStarts_data()
@@ -135,38 +105,11 @@ private Q_SLOTS:
         QTest::newRow("two at once") << 2;
         QTest::newRow("three at once") << 3;
     }
-
-    // Starts at the same moment, the first of them slow to listen: one instance, and every other
-    // start is answered by it.
     void racingStarts()
     {
         QFETCH(int, starts);
-        for (int round = 0; round < 5; ++round) {
-            const QString key = QStringLiteral("/race/%1").arg(round);
-            std::vector<std::unique_ptr<Probe>> probes;
-            for (int i = 0; i < starts; ++i)
-                probes.push_back(std::make_unique<Probe>(QStringList{key, "200"}));
-            int primaries = 0;
-            int answered = 0;
-            Probe* primary = nullptr;
-            for (auto& p : probes) {
-                const QByteArray role = p->line();
-                if (role == "primary") {
-                    ++primaries;
-                    primary = p.get();
-                    continue;
-                }
-                QCOMPARE(role, QByteArray("secondary"));
-                const QByteArray outcome = p->line();
-                QVERIFY2(outcome == "answered", outcome.constData());
-                ++answered;
-            }
-            QCOMPARE(primaries, 1);
-            QCOMPARE(answered, starts - 1);
-            QCOMPARE(primary->line(), QByteArray("listening"));
-            for (int i = 0; i < starts - 1; ++i)
-                QCOMPARE(primary->line(), QByteArray("shown"));
-        }
+        instance_checks::racingStarts(
+            starts, 5, [](int round) { return QStringLiteral("/race/%1").arg(round); });
     }
 
     // The spellings of one configuration's path, its folder made before or after the first start:
@@ -301,20 +244,10 @@ private Q_SLOTS:
     // A killed instance leaves its lock file and socket behind; the lock went with it.
     void killedInstanceIsReplaced()
     {
-        {
-            Probe crashed({"/k/hotsync.db"});
-            QCOMPARE(crashed.line(), QByteArray("primary"));
-            QCOMPARE(crashed.line(), QByteArray("listening"));
-            ::kill(pid_t(crashed.process().processId()), SIGKILL);
-            QVERIFY(crashed.process().waitForFinished(5000));
-        }
-        QCOMPARE(QDir(m_runtime->path()).entryList({"*.sock"}, QDir::System).size(), 1);
-        Probe next({"/k/hotsync.db"});
-        QCOMPARE(next.line(), QByteArray("primary"));
-        QCOMPARE(next.line(), QByteArray("listening"));
-        Probe asker({"/k/hotsync.db"});
-        QCOMPARE(asker.line(), QByteArray("secondary"));
-        QCOMPARE(asker.line(), QByteArray("answered"));
+        // The killed one's socket stays behind.
+        instance_checks::killedInstanceIsReplaced(QStringLiteral("/k/hotsync.db"), [this] {
+            QCOMPARE(QDir(m_runtime->path()).entryList({"*.sock"}, QDir::System).size(), 1);
+        });
     }
 
     void unsafeFolder_data()

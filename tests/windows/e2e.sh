@@ -19,28 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=wine_desk.sh
 . "$here/wine_desk.sh"
 
-if [ "${ZELVANTA_WINDOWS_TESTS:-1}" = 0 ]; then
-  echo "SKIPPED: ZELVANTA_WINDOWS_TESTS=0"
-  exit 77
-fi
-missing=$(win_missing_tools)
-if [ -n "$missing" ]; then
-  echo "SKIPPED: the Windows end-to-end test needs $missing(scripts/test installs them)"
-  exit 77
-fi
-
-desk_init
-trap 'win_cleanup; desk_cleanup' EXIT
-win_env "$build"
-
-desk_step "Cross build"
-build_status=0
-"$here/cross_build.sh" "$src" "$build" >"$DESK_TMP/build.log" 2>&1 || build_status=$?
-if [ "$build_status" -eq 77 ]; then
-  cat "$DESK_TMP/build.log"
-  exit 77
-fi
-[ "$build_status" -eq 0 ] || { tail -n 40 "$DESK_TMP/build.log"; desk_fail "the cross build failed"; }
+win_begin "the Windows end-to-end test" "$src" "$build"
 exe=$build/app/zelvanta.exe
 desk_note "zelvanta.exe: $(stat -c %s "$exe") bytes"
 
@@ -89,10 +68,7 @@ double_click_icon() {
   xdotool click --repeat 2 --delay 80 1
 }
 
-desk_step "Virtual display, Wine prefix, Wine's desktop with its notification area"
-desk_start_display
-win_prefix
-win_start_desktop
+win_start_session
 tray_empty=$DESK_TMP/tray-empty.png
 win_tray_snapshot "$tray_empty"
 

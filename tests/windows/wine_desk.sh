@@ -1,7 +1,7 @@
 # A Windows desktop under Wine for the tests of the Windows build: a fresh prefix in the scratch
 # folder, Wine's virtual desktop on the Xvfb display with its task bar and notification area, the
-# fake HotSync control library registered. Source after tests/e2e/desktop.sh; call desk_init,
-# win_env, then desk_start_display and win_prefix.
+# fake HotSync control library registered. Source after tests/e2e/desktop.sh; call win_begin,
+# then win_start_session.
 
 WIN_BUILD="" # the cross build, whose programs run here
 WIN_RUN=""   # cmake/wine-run.sh
@@ -17,6 +17,43 @@ win_env() {
 }
 
 win_wine() { "$WIN_RUN" "$@"; }
+
+# win_begin WHAT SOURCE_DIR BUILD_DIR: ends with 77 (skipped) where the Windows tests are switched
+# off or a program is missing (WHAT names the test); otherwise the private environment, Wine's, and
+# the cross build into BUILD_DIR.
+win_begin() {
+  local what=$1 src=$2 build=$3 missing status=0
+  if [ "${ZELVANTA_WINDOWS_TESTS:-1}" = 0 ]; then
+    echo "SKIPPED: ZELVANTA_WINDOWS_TESTS=0"
+    exit 77
+  fi
+  missing=$(win_missing_tools)
+  if [ -n "$missing" ]; then
+    echo "SKIPPED: $what: not installed: $missing(scripts/test installs them)"
+    exit 77
+  fi
+
+  desk_init
+  trap 'win_cleanup; desk_cleanup' EXIT
+  win_env "$build"
+
+  desk_step "Cross build"
+  "$(dirname "${BASH_SOURCE[0]}")/cross_build.sh" "$src" "$build" >"$DESK_TMP/build.log" 2>&1 ||
+    status=$?
+  if [ "$status" -eq 77 ]; then
+    cat "$DESK_TMP/build.log"
+    exit 77
+  fi
+  [ "$status" -eq 0 ] || { tail -n 40 "$DESK_TMP/build.log"; desk_fail "the cross build failed"; }
+}
+
+# win_start_session: the display, the prefix and Wine's desktop with its notification area.
+win_start_session() {
+  desk_step "Virtual display, Wine prefix, Wine's desktop with its notification area"
+  desk_start_display
+  win_prefix
+  win_start_desktop
+}
 
 # The missing programs, by name.
 win_missing_tools() {
