@@ -9,14 +9,28 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One user, `n` conduits ("b000", ...), each with a permanent action, so that loading has nothing
-// to write; one transaction.
-inline void writeBenchConfiguration(const QString& path, int n)
+// The creator ID of the i-th benchmark conduit: "b000", "b001", ..., "b00z", "b010", ...; four
+// characters, as every creator ID has, for up to 36^3 conduits.
+inline QByteArray benchCreator(int i)
+{
+    return 'b' + QByteArray::number(i, 36).rightJustified(3, '0');
+}
+
+// The actions of the i-th conduit: its permanent action, and its next-sync action or -1 for none.
+struct BenchActions {
+    std::function<int(int)> permanent = [](int i) { return i % 4 == 3 ? 3 : 0; };
+    std::function<int(int)> nextSync = [](int) { return -1; };
+};
+
+// One user and `n` conduits (benchCreator), in one transaction. By default each has a permanent
+// action and none for the next sync, so that loading has nothing to write.
+inline void writeBenchConfiguration(const QString& path, int n, const BenchActions& actions = {})
 {
     using namespace zelvanta::palmcntl;
     HotSyncStore store(path);
@@ -26,10 +40,12 @@ inline void writeBenchConfiguration(const QString& path, int n)
         store.removeConduit(c.creator);
     const std::int32_t user = defaults.users.front().id;
     for (int i = 0; i < n; ++i) {
-        const QString creator = QStringLiteral("b%1").arg(i, 3, 10, QLatin1Char('0'));
-        store.addConduit(creator, "Bench Conduit " + QByteArray::number(i));
-        store.setAction(user, zelvanta::settings::packCreatorId(creator.toStdString()),
-                        ActionKind::Permanent, i % 4 == 3 ? 3 : 0);
+        const QByteArray creator = benchCreator(i);
+        const std::int32_t id = zelvanta::settings::packCreatorId(creator.toStdString());
+        store.addConduit(QString::fromLatin1(creator), "Bench Conduit " + QByteArray::number(i));
+        store.setAction(user, id, ActionKind::Permanent, actions.permanent(i));
+        if (const int next = actions.nextSync(i); next >= 0)
+            store.setAction(user, id, ActionKind::NextSync, next);
     }
     writes.commit();
     if (store.snapshot().conduits.size() != n)

@@ -42,7 +42,7 @@ enum class Source { StandIn, StandInChanged, RecordingDouble };
 // Another process's commit (here another connection's): the next read reads the store again.
 void markChanged(BareStore& other, long tick)
 {
-    other.writeAction(1, "b000", ActionKind::Permanent, tick % 2 ? 3 : 0);
+    other.writeAction(1, benchCreator(0), ActionKind::Permanent, tick % 2 ? 3 : 0);
 }
 
 void refresh(benchmark::State& state, Source source)

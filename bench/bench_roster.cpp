@@ -28,15 +28,8 @@ using namespace zelvanta::palmcntl;
 namespace
 {
 
-// "c000", "c001", ..., "c00z", "c010", ...: four characters, as every creator ID has, for up to
-// 36^3 conduits.
-QByteArray creatorOf(int i)
-{
-    return 'c' + QByteArray::number(i, 36).rightJustified(3, '0');
-}
-
-// A store with n conduits (creatorOf), permanent actions 0..3 and a next-sync action on every
-// third, written once per size and purpose and kept for the whole run.
+// A store with n conduits, permanent actions 0..3 and a next-sync action on every third, written
+// once per size and purpose and kept for the whole run.
 QString storeFor(int n, const char* purpose)
 {
     struct Desktop {
@@ -48,21 +41,8 @@ QString storeFor(int n, const char* purpose)
     if (!d) {
         d = std::make_unique<Desktop>();
         d->path = d->dir.path() + QStringLiteral("/hotsync/hotsync.db");
-        HotSyncStore store(d->path);
-        HotSyncStore::Writes writes = store.beginWrites();
-        const Snapshot defaults = store.snapshot();
-        for (const StoredConduit& c : defaults.conduits)
-            store.removeConduit(c.creator);
-        const std::int32_t user = defaults.users.front().id;
-        for (int i = 0; i < n; ++i) {
-            const QString creator = QString::fromLatin1(creatorOf(i));
-            const std::int32_t id = packCreatorId(creatorOf(i).toStdString());
-            store.addConduit(creator, "Conduit " + QByteArray::number(i));
-            store.setAction(user, id, ActionKind::Permanent, i % 4);
-            if (i % 3 == 0)
-                store.setAction(user, id, ActionKind::NextSync, 1);
-        }
-        writes.commit();
+        writeBenchConfiguration(
+            d->path, n, {[](int i) { return i % 4; }, [](int i) { return i % 3 ? -1 : 1; }});
     }
     return d->path;
 }
@@ -90,7 +70,7 @@ void loadOnce(LibraryObjects& lib)
 // Another process commits between two loads: the store is read again every time.
 void touch(BareStore& other, int pass)
 {
-    other.writeAction(1, creatorOf(0), ActionKind::Permanent, pass % 2);
+    other.writeAction(1, benchCreator(0), ActionKind::Permanent, pass % 2);
 }
 
 // A window opening in the running program: its own library objects over the program's library,
@@ -169,7 +149,7 @@ void BM_BareWriteFloor(benchmark::State& state)
     BareStore db(storeFor(n, "floor"), true);
     int pass = 0;
     for (auto _ : state)
-        db.writeAction(1, creatorOf(0), ActionKind::NextSync, pass++ % 2 ? 3 : 0);
+        db.writeAction(1, benchCreator(0), ActionKind::NextSync, pass++ % 2 ? 3 : 0);
     state.counters["conduits"] = double(n);
 }
 

@@ -65,6 +65,13 @@ inline void secondStartAsksTheFirstToShow(const QString& key, const QString& oth
     QCOMPARE(other.line(), QByteArray("primary"));
 }
 
+inline void racingStartsData()
+{
+    QTest::addColumn<int>("starts");
+    QTest::newRow("two at once") << 2;
+    QTest::newRow("three at once") << 3;
+}
+
 // `starts` starts at the same moment, the first of them slow to listen, in each of `rounds`
 // rounds with a key of its own: one instance, and every other start is answered by it.
 inline void racingStarts(int starts, int rounds, const std::function<QString(int)>& keyOfRound)

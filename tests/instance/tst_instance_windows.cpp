@@ -20,12 +20,7 @@ private Q_SLOTS:
                                                        QStringLiteral("PALMCNTL b"));
     }
 
-    void racingStarts_data()
-    {
-        QTest::addColumn<int>("starts");
-        QTest::newRow("two at once") << 2;
-        QTest::newRow("three at once") << 3;
-    }
+    void racingStarts_data() { instance_checks::racingStartsData(); }
     void racingStarts()
     {
         QFETCH(int, starts);
