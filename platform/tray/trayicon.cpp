@@ -40,17 +40,7 @@ void TrayIcon::follow()
         m_item->registerWith(m_areas.watcher()); // a watcher without a host: ready for one
     if (!m_areas.qtTrayIsXEmbed())
         return; // not X11: only a StatusNotifier host can show the icon
-    if (!m_xembed) {
-        m_xembed = std::make_unique<QSystemTrayIcon>(m_icon);
-        m_xembed->setToolTip(m_tip);
-        // No context menu for Qt: it would pop one up by itself besides the owner's.
-        connect(m_xembed.get(), &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    Q_EMIT activated(reason, Host::XEmbed);
-                });
-    }
-    // Shown even without a tray: one that comes up later docks it.
-    m_xembed->show();
+    showQtIcon();
 }
 
 } // namespace zelvanta::tray

@@ -37,6 +37,8 @@ Q_SIGNALS:
 
 private:
     void follow();
+    // Qt's own icon, made at the first call and shown: gestures only, no menu of Qt's.
+    void showQtIcon();
 
     NotificationAreas& m_areas;
     QIcon m_icon;

@@ -18,14 +18,7 @@ TrayIcon::~TrayIcon() = default;
 // The shell's icon reports double-clicks and leaves the menu to its owner, as an XEmbed tray does.
 void TrayIcon::follow()
 {
-    m_xembed = std::make_unique<QSystemTrayIcon>(m_icon);
-    m_xembed->setToolTip(m_tip);
-    // No context menu for Qt: it would pop one up by itself besides the owner's.
-    connect(m_xembed.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                Q_EMIT activated(reason, Host::XEmbed);
-            });
-    m_xembed->show();
+    showQtIcon();
 }
 
 } // namespace zelvanta::tray
