@@ -80,14 +80,16 @@ std::optional<FileIdentity> findStore(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat st = {};
-    if (::stat(native.constData(), &st) != 0) {
+    while (::stat(native.constData(), &st) != 0) {
         const int error = errno;
         if (error != ENOENT)
             fail(Reason::Unreadable, path, {}, systemError(error));
         struct stat link = {};
-        if (::lstat(native.constData(), &link) == 0)
+        if (::lstat(native.constData(), &link) != 0)
+            return std::nullopt;
+        if (S_ISLNK(link.st_mode))
             fail(Reason::Unreadable, path, {}, QStringLiteral("a link to nothing"));
-        return std::nullopt;
+        // Another process's first store got the name between the two looks: look again.
     }
     if (S_ISDIR(st.st_mode))
         fail(Reason::NotAStore, path, {}, QStringLiteral("a folder"));
