@@ -54,6 +54,9 @@ enum class Reason {
     ConduitMoved,   // %1, %2 as above, %3: the row's place, %4: the creator ID there now
     ConduitExists,  // %1: the creator ID
     NoUsers,        // the configuration lists no desktop user
+    Exposed,        // another user could change the configuration or a folder above it
+    LogExposed,     // ... the HotSync log
+    SyncNotLogged,  // a HotSync was committed but its lines are not (all) in the log
 };
 
 class HotSyncError : public std::exception

@@ -143,6 +143,16 @@ const char* reasonSentence(Reason reason)
     case Reason::NoUsers:
         return ZELVANTA_TRANSLATE_NOOP("Failure",
                                        "The HotSync configuration lists no desktop user.");
+    case Reason::Exposed:
+        return ZELVANTA_TRANSLATE_NOOP(
+            "Failure", "The HotSync configuration was left alone: another user could change it.");
+    case Reason::LogExposed:
+        return ZELVANTA_TRANSLATE_NOOP(
+            "Failure", "The HotSync log was left alone: another user could change it.");
+    case Reason::SyncNotLogged:
+        return ZELVANTA_TRANSLATE_NOOP(
+            "Failure",
+            "The HotSync took place, but its lines could not be added to the HotSync log.");
     }
     return ZELVANTA_TRANSLATE_NOOP("Failure", "The HotSync control library reported an error.");
 }

@@ -1,14 +1,21 @@
 #include "platform/autostart/autostart.h"
 
+#include "platform/autostart/autostart_xdg.h"
+#include "platform/xdg/owned.h"
 #include "platform/xdg/xdg.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelvanta::autostart
 {
@@ -24,6 +31,23 @@ struct Autostart {
 {
     throw std::runtime_error(
         QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), why).toStdString());
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes all of `bytes` to the disk.
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno != EINTR)
+            return false;
+        done += n > 0 ? n : 0;
+    }
+    return ::fsync(fd) == 0;
 }
 
 } // namespace
@@ -118,9 +142,20 @@ QByteArray entryText(const QString& program)
 
 bool isEnabled()
 {
-    QFile f(entryPath());
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a regular file of the user's own, never what a link in its place leads to.
+    const QString path = entryPath();
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
         return false;
+    struct stat st = {};
+    QFile f;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !xdg::othersMayChange(fd, path).isEmpty() ||
+        !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     // A session manager switches an entry off by hiding it.
     while (!f.atEnd()) {
         const QByteArray line = f.readLine().trimmed();
@@ -133,25 +168,40 @@ bool isEnabled()
 void setEnabled(bool on, const QString& program)
 {
     const QString path = entryPath();
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st = {};
     if (!on) {
-        QFile f(path);
-        if (f.exists() && !f.remove())
-            fail(Autostart::tr("Could not remove the autostart entry"), path, f.errorString());
+        if (::lstat(native.constData(), &st) != 0 && errno == ENOENT)
+            return;
+        if (const QString why = xdg::othersMayChange(folder); !why.isEmpty())
+            fail(Autostart::tr("Could not remove the autostart entry"), path, why);
+        // A link goes itself; what it leads to stays.
+        if (::unlink(native.constData()) != 0 && errno != ENOENT)
+            fail(Autostart::tr("Could not remove the autostart entry"), path, systemError(errno));
         return;
     }
     if (const QString why = unwritableReason(program); !why.isEmpty())
         fail(Autostart::tr("Could not write the autostart entry"), path, why);
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (xdg::makeOwnFolders(folder) != 0)
         fail(Autostart::tr("Could not create the autostart folder"), folder,
              Autostart::tr("the folder cannot be made there"));
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly))
-        fail(Autostart::tr("Could not write the autostart entry"), path, f.errorString());
-    f.write(entryText(program));
-    if (!f.commit())
-        fail(Autostart::tr("Could not write the autostart entry"), path, f.errorString());
+    if (const QString why = xdg::othersMayChange(folder); !why.isEmpty())
+        fail(Autostart::tr("Could not write the autostart entry"), path, why);
+    // Written whole under a name of its own (0600), then given the entry's name: a link in its
+    // place is replaced, never written through.
+    QByteArray temp = QFile::encodeName(folder) + "/.zelvanta.desktop-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        fail(Autostart::tr("Could not write the autostart entry"), path, systemError(errno));
+    const bool written = writeAll(fd, entryText(program));
+    const int error = errno;
+    ::close(fd);
+    if (!written || ::rename(temp.constData(), native.constData()) != 0) {
+        const int why = written ? errno : error;
+        ::unlink(temp.constData());
+        fail(Autostart::tr("Could not write the autostart entry"), path, systemError(why));
+    }
 }
 
 } // namespace zelvanta::autostart

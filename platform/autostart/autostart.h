@@ -2,44 +2,19 @@
 // Windows the user's Run registry value.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 namespace zelvanta::autostart
 {
 
-// Whether the session starts the program: our entry exists and is not hidden or switched off.
+// Whether the session starts the program: our entry exists and is not hidden or switched off. On
+// Linux only a regular file of the user's counts, never what a link in its place leads to.
 bool isEnabled();
 
 // Writes or removes the entry. Throws std::runtime_error saying what failed and where; a program
-// the entry cannot name is refused so, leaving an entry already there as it was.
+// the entry cannot name is refused so, leaving an entry already there as it was. On Linux the entry
+// and its folder are the user's only (0600, 0700), whatever the umask; a link in the entry's place
+// is never followed, and a folder another user could change is refused before it is written.
 void setEnabled(bool on, const QString& program);
-
-#ifdef Q_OS_WIN
-// HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run, value "Zelvanta".
-inline constexpr wchar_t RunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-// Where the Task Manager and the Settings app keep an entry switched off (first byte odd).
-inline constexpr wchar_t ApprovedKey[] =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
-inline constexpr wchar_t ValueName[] = L"Zelvanta";
-
-// The command the Run value holds for `program` (an absolute path, either kind of slash): the
-// path with backslashes, in double quotes.
-QString runCommand(const QString& program);
-#else
-// $XDG_CONFIG_HOME/autostart/zelvanta.desktop (~/.config when unset or not absolute).
-QString entryPath();
-
-// The entry that starts `program` (an absolute path) once the panel is up.
-QByteArray entryText(const QString& program);
-
-// Why `program` cannot be named by an entry (not absolute, bytes that are not UTF-8, a control
-// character without an escape, an equals sign); empty when it can.
-QString unwritableReason(const QString& program);
-
-// The Exec value, as the file holds it, that runs `program` with no arguments: quoted where the
-// path needs it, with the string escapes on top.
-QString execValue(const QString& program);
-#endif
 
 } // namespace zelvanta::autostart

@@ -1,5 +1,7 @@
 #include "platform/autostart/autostart.h"
 
+#include "platform/autostart/autostart_registry.h"
+
 #include <QCoreApplication>
 #include <QDir>
 

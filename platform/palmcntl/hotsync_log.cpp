@@ -2,6 +2,7 @@
 
 #include "settings/sync_action.h"
 
+#include "platform/xdg/owned.h"
 #include "settings/hotsync_error.h"
 
 #include <QDir>
@@ -32,26 +33,56 @@ QString notRegular()
     return QStringLiteral("not a regular file");
 }
 
-// The log opened for reading when it is a regular file; -1 when there is none yet. A FIFO or a
-// device is never opened: nothing waits for a writer, nothing reads without end.
-int openForReading(const QString& path, struct stat& st)
+// Refuses a log at `path` that is not a regular file of this user's: looked at without following
+// a link, so that a FIFO or a device is never opened and a link never leads elsewhere.
+void checkEntry(const QString& path, Reason reason, const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        failLog(reason, path, QStringLiteral("not a regular file but a symbolic link"));
+    if (!S_ISREG(st.st_mode))
+        failLog(reason, path, notRegular());
+}
+
+// The log at `path` opened with `flags`, never through a link; -1 when there is none and `flags`
+// do not make one. What was opened is checked: a regular file only this user (or root) can change.
+int openLog(const QString& path, int flags, Reason reason)
 {
     const QByteArray native = QFile::encodeName(path);
-    if (::stat(native.constData(), &st) != 0) {
-        if (errno == ENOENT)
+    struct stat st = {};
+    if (::lstat(native.constData(), &st) == 0)
+        checkEntry(path, reason, st);
+    else if (errno != ENOENT)
+        failLog(reason, path, QString::fromLocal8Bit(std::strerror(errno)));
+    else if (!(flags & O_CREAT))
+        return -1;
+    const int fd =
+        ::open(native.constData(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT && !(flags & O_CREAT))
             return -1;
-        failLog(Reason::LogUnreadable, path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (error == ELOOP)
+            failLog(reason, path, QStringLiteral("not a regular file but a symbolic link"));
+        failLog(reason, path, QString::fromLocal8Bit(std::strerror(error)));
     }
-    if (!S_ISREG(st.st_mode))
-        failLog(Reason::LogUnreadable, path, notRegular());
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        failLog(Reason::LogUnreadable, path, QString::fromLocal8Bit(std::strerror(errno)));
-    // Replaced between the two looks: the second one counts.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Replaced between the two looks: what was opened counts.
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const QString why = regular ? xdg::othersMayChange(fd, path) : QString();
+    if (!regular || !why.isEmpty()) {
         ::close(fd);
-        failLog(Reason::LogUnreadable, path, notRegular());
+        if (!regular)
+            failLog(reason, path, notRegular());
+        failLog(Reason::LogExposed, path, why);
     }
+    return fd;
+}
+
+// The log opened for reading when it is a regular file; -1 when there is none yet.
+int openForReading(const QString& path, struct stat& st)
+{
+    const int fd = openLog(path, O_RDONLY, Reason::LogUnreadable);
+    if (fd >= 0)
+        ::fstat(fd, &st);
     return fd;
 }
 
@@ -133,27 +164,7 @@ LogAppender::LogAppender(const QString& path) : m_path(path)
 {
     // A log that is not there yet is made at the first append: a HotSync that is refused leaves
     // none behind.
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st = {};
-    if (::stat(native.constData(), &st) != 0)
-        return;
-    if (!S_ISREG(st.st_mode))
-        failLog(Reason::LogUnwritable, path, notRegular());
-    open(0);
-}
-
-void LogAppender::open(int flags)
-{
-    m_fd = ::open(QFile::encodeName(m_path).constData(),
-                  O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
-    if (m_fd < 0)
-        fail(errno);
-    struct stat st = {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(m_fd);
-        m_fd = -1;
-        failLog(Reason::LogUnwritable, m_path, notRegular());
-    }
+    m_fd = openLog(path, O_WRONLY | O_APPEND, Reason::LogUnwritable);
 }
 
 LogAppender::~LogAppender()
@@ -162,42 +173,31 @@ LogAppender::~LogAppender()
         ::close(m_fd);
 }
 
-void LogAppender::fail(int error) const
-{
-    failLog(Reason::LogUnwritable, m_path, QString::fromLocal8Bit(std::strerror(error)));
-}
-
 void LogAppender::append(const QByteArray& bytes)
 {
     if (m_fd < 0)
-        open(O_CREAT);
-    m_before = ::lseek(m_fd, 0, SEEK_END);
+        m_fd = openLog(m_path, O_WRONLY | O_APPEND | O_CREAT, Reason::SyncNotLogged);
+    const off_t before = ::lseek(m_fd, 0, SEEK_END);
     qsizetype done = 0;
-    while (done < bytes.size()) {
+    int error = 0;
+    while (done < bytes.size() && !error) {
         const ssize_t n = ::write(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            takeBack();
-            fail(error);
-        }
-        done += n;
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            done += n;
     }
-    if (::fsync(m_fd) != 0) {
-        const int error = errno;
-        takeBack();
-        fail(error);
-    }
-}
-
-void LogAppender::takeBack() noexcept
-{
-    if (m_fd < 0 || m_before < 0)
+    if (!error && ::fsync(m_fd) != 0)
+        error = errno;
+    if (!error)
         return;
-    if (::ftruncate(m_fd, m_before) == 0)
-        ::fsync(m_fd);
-    m_before = -1;
+    QString detail = QString::fromLocal8Bit(std::strerror(error));
+    // Half a record is taken back; where even that fails, the user is told what is left.
+    if (done > 0 && before >= 0 && (::ftruncate(m_fd, before) != 0 || ::fsync(m_fd) != 0))
+        detail += QStringLiteral("; the %1 bytes already written could not be taken back (%2)")
+                      .arg(done)
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    failLog(Reason::SyncNotLogged, m_path, detail);
 }
 
 // The HotSync side's own words for what it applied, in its log.
@@ -221,7 +221,10 @@ QString actionName(std::int32_t code)
 
 QByteArray hotSyncLogLines(const QVector<AppliedAction>& applied, const QDateTime& when)
 {
-    const QByteArray stamp = when.toString(Qt::ISODate).toUtf8();
+    // With the offset from UTC, so that lines from before and after a clock change (or from
+    // another time zone) can be told apart and ordered.
+    const QByteArray stamp =
+        when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate).toUtf8();
     QByteArray lines;
     for (const AppliedAction& a : applied) {
         lines += stamp + '\t' + escapedField(a.creator.toUtf8()) + '\t' +

@@ -27,13 +27,16 @@ struct HotSyncLog {
 inline constexpr qint64 LogShownBytes = 1 << 20;
 
 // Reads the HotSync log (empty when there is none yet), at most its last `limit` bytes. Only a
-// regular file is read: anything else is reported at once (HotSyncError, LogUnreadable).
+// regular file of this user's is read, never through a link: anything else is reported at once
+// (HotSyncError: LogUnreadable, LogExposed).
 HotSyncLog readHotSyncLog(const QString& path, qint64 limit = LogShownBytes);
 // Copies the whole log to `out`, as long as it was when opened, a piece at a time.
 void copyHotSyncLog(const QString& path, std::FILE* out);
 
-// The log opened for a HotSync's lines: before the HotSync takes the store's write lock, and only
-// when it is a regular file, so that nothing done with it holds the lock up.
+// The log opened for a HotSync's lines before the HotSync takes the store's write lock, so that a
+// log that is refused (not a regular file, a symbolic link, one that another user could change)
+// clears nothing and holds nothing up. The lines are appended once the HotSync is committed: a
+// process killed in between loses them, it never logs a HotSync that did not take place.
 class LogAppender
 {
 public:
@@ -42,21 +45,17 @@ public:
     LogAppender(const LogAppender&) = delete;
     LogAppender& operator=(const LogAppender&) = delete;
 
-    // Appends and flushes to the disk; throws HotSyncError (LogUnwritable).
+    // Appends and flushes to the disk. On failure, what was written of `bytes` is cut off again
+    // and HotSyncError (SyncNotLogged) says why, and whether that failed too.
     void append(const QByteArray& bytes);
-    // Cuts the last append off again.
-    void takeBack() noexcept;
 
 private:
-    void open(int flags);
-    [[noreturn]] void fail(int error) const;
-
     QString m_path;
     int m_fd = -1;
-    qint64 m_before = -1; // the size before the last append
 };
 
-// The lines a HotSync logs: time, creator, action applied, name (tab separated).
+// The lines a HotSync logs: time (with its offset from UTC), creator, action applied, name (tab
+// separated).
 QByteArray hotSyncLogLines(const QVector<AppliedAction>& applied, const QDateTime& when);
 QString actionName(std::int32_t code);
 

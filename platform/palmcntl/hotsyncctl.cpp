@@ -61,19 +61,16 @@ void list(HotSyncStore& store)
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
 }
 
-// The log is opened before the HotSync takes the store's write lock: a log that is not a file is
-// refused before anything waits for it.
+// The log is opened before the HotSync takes the store's write lock: a log that is refused clears
+// nothing and holds nobody up. Its lines are appended after the commit: a kill in between loses
+// them, it never logs a HotSync that did not take place.
 void sync(HotSyncStore& store)
 {
     LogAppender log(store.logPath());
-    QByteArray lines;
-    store.sync(
-        [&](const QVector<AppliedAction>& applied) {
-            lines = hotSyncLogLines(applied, QDateTime::currentDateTime());
-            log.append(lines);
-        },
-        [&] { log.takeBack(); });
+    const QByteArray lines = hotSyncLogLines(store.sync(), QDateTime::currentDateTime());
     std::fwrite(lines.constData(), 1, std::size_t(lines.size()), stdout);
+    std::fflush(stdout);
+    log.append(lines);
 }
 
 std::int32_t parseValue(const QString& text)

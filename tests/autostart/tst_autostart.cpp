@@ -1,4 +1,5 @@
 #include "platform/autostart/autostart.h"
+#include "platform/autostart/autostart_xdg.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,9 @@
 #include <QTest>
 
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zelvanta;
 using namespace zelvanta::autostart;
@@ -342,6 +346,86 @@ private Q_SLOTS:
         f.write("[Desktop Entry]\nType=Application\nExec=/usr/bin/zelvanta\nHidden=true\n");
         f.close();
         QVERIFY(!autostart::isEnabled());
+    }
+
+    // Under any umask the entry and the folders made for it are the user's alone.
+    void entryIsPrivate()
+    {
+        const mode_t old = ::umask(0);
+        autostart::setEnabled(true, QStringLiteral("/usr/bin/zelvanta"));
+        ::umask(old);
+        const auto modeOf = [](const QString& path) {
+            struct stat st = {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777)
+                                                                         : -1;
+        };
+        QCOMPARE(modeOf(home.path() + QStringLiteral("/config")), 0700);
+        QCOMPARE(modeOf(QFileInfo(entry()).absolutePath()), 0700);
+        QCOMPARE(modeOf(entry()), 0600);
+    }
+
+    // A link in the entry's place is never read or written through: switching on puts a file of
+    // the user's there, switching off removes the link; what it leads to stays as it was.
+    void linkIsNotFollowed()
+    {
+        const QString target = home.path() + QStringLiteral("/.profile");
+        const QByteArray text = "[Desktop Entry]\nType=Application\nExec=/usr/bin/zelvanta\n";
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        QVERIFY(QDir().mkpath(QFileInfo(entry()).absolutePath()));
+        QVERIFY(QFile::link(target, entry()));
+        QVERIFY(!autostart::isEnabled());
+        autostart::setEnabled(true, QStringLiteral("/usr/bin/zelvanta"));
+        QVERIFY(autostart::isEnabled());
+        QVERIFY(!QFileInfo(entry()).isSymLink());
+
+        QVERIFY(QFile::remove(entry()));
+        QVERIFY(QFile::link(target, entry()));
+        autostart::setEnabled(false, QStringLiteral("/usr/bin/zelvanta"));
+        QVERIFY(!QFileInfo(entry()).exists() && !QFileInfo(entry()).isSymLink());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), text);
+    }
+
+    // A folder another user could change is refused, naming it, before the entry is read,
+    // written or removed.
+    void othersMayChangeTheFolder_data()
+    {
+        QTest::addColumn<QString>("folder"); // under the home folder
+        QTest::addColumn<bool>("foreign");   // owned by another user, else writable by all
+        QTest::newRow("autostart folder writable by every user") << "/config/autostart" << false;
+        QTest::newRow("config folder writable by every user") << "/config" << false;
+        QTest::newRow("autostart folder of another user") << "/config/autostart" << true;
+    }
+    void othersMayChangeTheFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, foreign);
+        if (foreign && ::geteuid() != 0)
+            QSKIP("a folder of another user needs root to make");
+        autostart::setEnabled(true, QStringLiteral("/usr/bin/zelvanta"));
+        QFile f(entry());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        folder.prepend(home.path());
+        const QByteArray native = QFile::encodeName(folder);
+        QCOMPARE(foreign ? ::chown(native.constData(), 65534, 65534)
+                         : ::chmod(native.constData(), 0777),
+                 0);
+        QVERIFY(!autostart::isEnabled());
+        for (bool on : {true, false}) {
+            try {
+                autostart::setEnabled(on, QStringLiteral("/usr/local/bin/zelvanta"));
+                QFAIL("expected a refusal");
+            } catch (const std::runtime_error& e) {
+                QVERIFY2(QString::fromUtf8(e.what()).contains(folder + QLatin1Char(' ')), e.what());
+            }
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
     }
 
     void failureSaysWhere()

@@ -1,5 +1,6 @@
 // "Start with the desktop" on Windows: the user's Run value, in a registry sandbox.
 #include "platform/autostart/autostart.h"
+#include "platform/autostart/autostart_registry.h"
 #include "tests/support/registry_sandbox.h"
 
 #include <QTest>

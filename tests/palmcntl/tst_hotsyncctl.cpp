@@ -1,8 +1,11 @@
 // hotsyncctl, the HotSync side of the stand-in library, run as a program.
+#include "platform/palmcntl/store/store.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -70,6 +73,10 @@ private Q_SLOTS:
     void logNotRegular();
     void readOnlyStore_data();
     void readOnlyStore();
+    void createdPrivate_data();
+    void createdPrivate();
+    void othersMayChange_data();
+    void othersMayChange();
 
 private:
     Result run(const QStringList& args);
@@ -414,6 +421,7 @@ void TestHotSyncCtl::logNotRegular_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("FIFO") << "fifo";
     QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("link to a file") << "file";
 }
 
 // Something at the log's place that is not a file: nothing hangs, nothing grows, the HotSync is
@@ -422,10 +430,20 @@ void TestHotSyncCtl::logNotRegular()
 {
     QFETCH(QString, kind);
     QCOMPARE(run({"set", "memo", "next", "1"}).exitCode, 0);
-    if (kind == "fifo")
+    // A file of the user's that another user would have the HotSync append to.
+    const QString target = m_dir->path() + QStringLiteral("/.bashrc");
+    const QByteArray targetText = "echo hello\n";
+    if (kind == "fifo") {
         QCOMPARE(::mkfifo(QFile::encodeName(logPath()).constData(), 0600), 0);
-    else
+    } else if (kind == "zero") {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), logPath()));
+    } else {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(targetText);
+        f.close();
+        QVERIFY(QFile::link(target, logPath()));
+    }
 
     // Each in a process of its own with a bounded address space, and a time limit.
     auto start = [](QProcess& p, const QStringList& args) {
@@ -469,6 +487,8 @@ void TestHotSyncCtl::logNotRegular()
     const Result list = run({"list"});
     QVERIFY(lines(list.out).contains("memo\t-1\t1\tMemo Pad Conduit"));
     QVERIFY(lines(list.out).contains("todo\t-1\t2\tToDo Conduit"));
+    if (kind == "file")
+        QCOMPARE(readBytes(target), targetText);
 }
 
 void TestHotSyncCtl::readOnlyStore_data()
@@ -499,9 +519,10 @@ void TestHotSyncCtl::readOnlyStore()
         QVERIFY(QFile::setPermissions(configPath(), QFileDevice::Permissions(0x4444)));
         QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x5555)));
     } else {
-        // Left behind by a program of another user that ended without cleaning up.
-        QVERIFY(QFile::setPermissions(configPath(), QFileDevice::Permissions(0x6666)));
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+        // The store and its folder are the user's; SQLite's shared-memory file was left behind
+        // by a program of root's that ended without cleaning up.
+        for (const QString& path : {folder, configPath()})
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         QFile shm(configPath() + "-shm");
         QVERIFY(shm.open(QIODevice::WriteOnly));
         QVERIFY(shm.resize(32768));
@@ -537,6 +558,126 @@ void TestHotSyncCtl::readOnlyStore()
     }
     QCOMPARE(readBytes(configPath()), before);
     QVERIFY(!QFileInfo::exists(logPath()));
+}
+
+void TestHotSyncCtl::createdPrivate_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 000") << 0;
+    QTest::newRow("umask 002") << 002;
+    QTest::newRow("umask 022") << 022;
+}
+
+// Whatever the umask, what hotsyncctl makes is the user's alone: the configuration folder when it
+// is missing, hotsync/, the store, the log, and SQLite's files beside the store.
+void TestHotSyncCtl::createdPrivate()
+{
+    QFETCH(int, mask);
+    const QString config = m_dir->path() + QStringLiteral("/config");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    const QString folder = config + QStringLiteral("/hotsync");
+    for (const QStringList& args : {QStringList{"set", "memo", "next", "1"}, QStringList{"sync"}}) {
+        QProcess p;
+        p.setChildProcessModifier([mask] { ::umask(mode_t(mask)); });
+        p.start(QStringLiteral(HOTSYNCCTL), args);
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+    const auto modeOf = [](const QString& path) {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(modeOf(config), 0700);
+    QCOMPARE(modeOf(folder), 0700);
+    QCOMPARE(modeOf(folder + "/hotsync.db"), 0600);
+    QCOMPARE(modeOf(folder + "/hotsync.log"), 0600);
+    // The write-ahead log and the shared memory live while a connection is open.
+    const mode_t old = ::umask(mode_t(mask));
+    {
+        zelvanta::palmcntl::HotSyncStore store(folder + "/hotsync.db");
+        store.snapshot();
+        QCOMPARE(modeOf(folder + "/hotsync.db-wal"), 0600);
+        QCOMPARE(modeOf(folder + "/hotsync.db-shm"), 0600);
+    }
+    ::umask(old);
+}
+
+void TestHotSyncCtl::othersMayChange_data()
+{
+    QTest::addColumn<QString>("change"); // what another user could do, made so
+    QTest::addColumn<QString>("named");  // the file or folder the refusal names ("" if none)
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<bool>("needsRoot");
+
+    const QStringList all{"list", "set", "sync", "log"};
+    const QStringList store{"list", "set", "sync"};
+    const QStringList log{"sync", "log"};
+    QTest::newRow("folder writable by every user") << "chmod 0777 hotsync"
+                                                   << "hotsync" << all << false;
+    QTest::newRow("configuration folder writable by every user") << "chmod 0777 ."
+                                                                 << "." << all << false;
+    QTest::newRow("store writable by every user") << "chmod 0666 hotsync/hotsync.db"
+                                                  << "hotsync/hotsync.db" << store << false;
+    QTest::newRow("log writable by every user") << "chmod 0666 hotsync/hotsync.log"
+                                                << "hotsync/hotsync.log" << log << false;
+    QTest::newRow("store of another user") << "chown 65534 hotsync/hotsync.db"
+                                           << "hotsync/hotsync.db" << store << true;
+    QTest::newRow("log of another user") << "chown 65534 hotsync/hotsync.log"
+                                         << "hotsync/hotsync.log" << log << true;
+    QTest::newRow("folder of another user") << "chown 65534 hotsync"
+                                            << "hotsync" << all << true;
+    QTest::newRow("folder writable by a group of several users")
+        << "chgrp 100 hotsync && chmod 0770 hotsync"
+        << "hotsync" << all << true;
+    // What is not refused: nobody else can change it.
+    QTest::newRow("folder writable by the user's own group")
+        << "chgrp 0 hotsync && chmod 0770 hotsync"
+        << "" << QStringList() << true;
+    QTest::newRow("shared folder above, with the sticky bit") << "chmod 1777 ."
+                                                              << "" << QStringList() << false;
+    QTest::newRow("configuration folder readable by all") << "chmod 0755 ."
+                                                          << "" << QStringList() << false;
+}
+
+// A store, log or folder another user could change is refused, naming it, before anything is read
+// from it or written to it; one that nobody else can change is used as ever.
+void TestHotSyncCtl::othersMayChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, named);
+    QFETCH(QStringList, refused);
+    QFETCH(bool, needsRoot);
+    if (needsRoot && ::geteuid() != 0)
+        QSKIP("files of another user need root to make");
+    for (const QStringList& args : {QStringList{"set", "memo", "next", "1"}, QStringList{"sync"},
+                                    QStringList{"set", "memo", "next", "2"}})
+        QCOMPARE(run(args).exitCode, 0);
+    QProcess sh;
+    sh.setWorkingDirectory(m_dir->path());
+    sh.start(QStringLiteral("sh"), {"-c", change});
+    QVERIFY(sh.waitForFinished());
+    QCOMPARE(sh.exitCode(), 0);
+    const QString path = QDir::cleanPath(m_dir->path() + QLatin1Char('/') + named);
+
+    const QMap<QString, QStringList> commands{{"list", {"list"}},
+                                              {"set", {"set", "todo", "next", "2"}},
+                                              {"sync", {"sync"}},
+                                              {"log", {"log"}}};
+    for (auto it = commands.begin(); it != commands.end(); ++it) {
+        const QByteArray store = readBytes(configPath());
+        const QByteArray log = readBytes(logPath());
+        const Result r = run(it.value());
+        if (!refused.contains(it.key())) {
+            QVERIFY2(r.exitCode == 0, qPrintable(it.key() + ": " + r.err));
+            continue;
+        }
+        QVERIFY2(r.exitCode == 1 && r.err.contains("another user could change it") &&
+                     r.err.contains(path + QLatin1Char(' ')),
+                 qPrintable(it.key() + ": " + r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(readBytes(configPath()), store);
+        QCOMPARE(readBytes(logPath()), log);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHotSyncCtl)

@@ -653,10 +653,12 @@ void TestPalmCntl::readOnlyStore()
         // Root writes through any mode: the process runs as an ordinary user instead.
         if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             QSKIP("running as root without setpriv to drop to an ordinary user");
-        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-        QVERIFY(QFile::setPermissions(m_dir->path(), open));
-        QVERIFY(QFile::setPermissions(folder(), folderToo ? readOnlyFolder : open));
+        // The store and its folder are that user's own.
+        QVERIFY(QFile::setPermissions(m_dir->path(), readOnlyFolder | QFile::WriteOwner));
+        for (const QString& path : {folder(), configPath()})
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        QVERIFY(QFile::setPermissions(folder(), folderToo ? readOnlyFolder
+                                                          : readOnlyFolder | QFile::WriteOwner));
         QVERIFY(QFile::setPermissions(configPath(), readable));
         p.start(QStringLiteral("setpriv"),
                 {"--reuid=65534", "--regid=65534", "--clear-groups", PALMCNTL_REFUSED});
@@ -678,18 +680,22 @@ void TestPalmCntl::readOnlyStore()
 
     // SQLite gives its own files beside the store the store's mode: they are writable again too.
     if (folderToo)
-        QVERIFY(QFile::setPermissions(folder(), readOnlyFolder | QFile::WriteOwner |
-                                                    QFile::WriteGroup | QFile::WriteOther));
+        QVERIFY(QFile::setPermissions(folder(), readOnlyFolder | QFile::WriteOwner));
     for (const char* suffix : {"", "-wal", "-shm"}) {
         if (QFileInfo::exists(configPath() + QLatin1String(suffix)))
             QVERIFY(QFile::setPermissions(configPath() + QLatin1String(suffix),
-                                          readable | QFile::WriteOwner | QFile::WriteGroup |
-                                              QFile::WriteOther));
+                                          readable | QFile::WriteOwner));
     }
     p.write("\n");
     p.closeWriteChannel();
     QVERIFY(p.waitForFinished(30000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    // Back to this user, who would refuse a store of another.
+    if (::geteuid() == 0) {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            ::chown(QFile::encodeName(configPath() + QLatin1String(suffix)).constData(), 0, 0);
+        QCOMPARE(::chown(QFile::encodeName(folder()).constData(), 0, 0), 0);
+    }
     PalmCntlLibrary reader;
     QCOMPARE(actionsOf(reader, "memo"), std::make_pair(2, -1));
     QCOMPARE(actionsOf(reader, "todo").first, 3);

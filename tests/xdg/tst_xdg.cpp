@@ -1,5 +1,6 @@
 // The XDG base folders: one rule for every folder and every part that uses one.
 #include "platform/autostart/autostart.h"
+#include "platform/autostart/autostart_xdg.h"
 #include "platform/palmcntl/store/store.h"
 #include "platform/xdg/xdg.h"
 

@@ -176,6 +176,7 @@ bool importIni(const QString& iniPath, const QString& storePath, int busyTimeout
             return false;
         fail(Reason::Unreadable, iniPath, {}, systemError(errno));
     }
+    checkPrivate(iniPath);
     createStore(storePath, readIni(iniPath), busyTimeoutMs);
     // Whoever made the store, the INI has been read into it: it is not read again.
     if (::rename(from.constData(), (from + ".imported").constData()) != 0 && errno != ENOENT)

@@ -101,6 +101,7 @@ HotSyncStore::Found HotSyncStore::open()
     }
     if (!file) {
         m_conn.reset();
+        clearLeftoversOnce();
         // An INI of an earlier version becomes the store; then it is opened like any other.
         return importIni(iniPath(), m_path, m_busyTimeoutMs) ? open() : Found::None;
     }
@@ -109,6 +110,9 @@ HotSyncStore::Found HotSyncStore::open()
         return Found::Open;
     m_conn.reset();
     forget();
+    // Before anything is read from it: only this user (or root) can have written it.
+    checkPrivate(m_path);
+    clearLeftoversOnce();
     checkStoreHeader(m_path);
     auto c = std::make_unique<Connection>();
     c->device = file->device;
@@ -127,6 +131,18 @@ HotSyncStore::Found HotSyncStore::open()
     }
     m_conn = std::move(c);
     return Found::Open;
+}
+
+void HotSyncStore::clearLeftoversOnce()
+{
+    if (m_leftoversCleared)
+        return;
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QFileInfo::exists(folder))
+        return;
+    checkPrivate(folder);
+    clearLeftovers(folder);
+    m_leftoversCleared = true;
 }
 
 void HotSyncStore::dropAfter(const sql::Error& e)
@@ -404,47 +420,35 @@ void HotSyncStore::removeConduit(const QString& creator)
         [&](Tables& tables) { tables.removeConduit(id); }, [&](Snapshot&) { forget(); });
 }
 
-QVector<AppliedAction>
-HotSyncStore::sync(const std::function<void(const QVector<AppliedAction>&)>& record,
-                   const std::function<void()>& takeBack)
+QVector<AppliedAction> HotSyncStore::sync()
 {
     if (m_gathering)
         fail(Reason::BadCall, m_path, {},
              QStringLiteral("a HotSync does not run among gathered writes"));
     QVector<AppliedAction> applied;
-    bool recorded = false;
-    try {
-        write(
-            [&](const Snapshot& current) {
-                if (current.users.isEmpty())
-                    fail(Reason::NoUsers, m_path);
-            },
-            [&](Tables& tables) {
-                const std::int32_t user = m_snapshot.users.front().id;
-                applied.clear();
-                for (const StoredConduit& c : m_snapshot.conduits) {
-                    const auto stored = [&](ActionKind kind) {
-                        return settings::SyncAction(m_snapshot.action(user, c.creatorId, kind));
-                    };
-                    const settings::SyncAction action = settings::appliesNext(
-                        stored(ActionKind::Permanent), stored(ActionKind::NextSync));
-                    applied.push_back({c.creator, c.name, settings::code(action)});
-                }
-                tables.clearNextSync(user);
-                // Recorded before the commit: a HotSync that cannot be recorded clears nothing.
-                record(applied);
-                recorded = true;
-            },
-            [&](Snapshot& s) {
-                const std::int32_t user = s.users.front().id;
-                for (const StoredConduit& c : s.conduits)
-                    s.next.remove(Snapshot::slot(user, c.creatorId));
-            });
-    } catch (...) {
-        if (recorded && takeBack)
-            takeBack();
-        throw;
-    }
+    write(
+        [&](const Snapshot& current) {
+            if (current.users.isEmpty())
+                fail(Reason::NoUsers, m_path);
+        },
+        [&](Tables& tables) {
+            const std::int32_t user = m_snapshot.users.front().id;
+            applied.clear();
+            for (const StoredConduit& c : m_snapshot.conduits) {
+                const auto stored = [&](ActionKind kind) {
+                    return settings::SyncAction(m_snapshot.action(user, c.creatorId, kind));
+                };
+                const settings::SyncAction action = settings::appliesNext(
+                    stored(ActionKind::Permanent), stored(ActionKind::NextSync));
+                applied.push_back({c.creator, c.name, settings::code(action)});
+            }
+            tables.clearNextSync(user);
+        },
+        [&](Snapshot& s) {
+            const std::int32_t user = s.users.front().id;
+            for (const StoredConduit& c : s.conduits)
+                s.next.remove(Snapshot::slot(user, c.creatorId));
+        });
     return applied;
 }
 

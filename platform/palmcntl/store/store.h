@@ -63,13 +63,11 @@ public:
     void addConduit(const QString& creator, const QByteArray& name);
     void removeConduit(const QString& creator);
 
-    // A HotSync of the first desktop user, as the HotSync side runs it, in one transaction: what
-    // applies to each conduit is handed to `record` (which logs it), then every next-sync action
-    // of that user is cleared. A change that lands meanwhile waits for it and is kept for the
-    // next HotSync. When `record` throws, nothing is cleared; when the commit fails after it,
-    // `takeBack` undoes the record.
-    QVector<AppliedAction> sync(const std::function<void(const QVector<AppliedAction>&)>& record,
-                                const std::function<void()>& takeBack);
+    // A HotSync of the first desktop user, as the HotSync side runs it, in one transaction: every
+    // next-sync action of that user is cleared, and what applied to each conduit is returned once
+    // that is committed. A change that lands meanwhile waits for it and is kept for the next
+    // HotSync.
+    QVector<AppliedAction> sync();
 
     // Writes that make one decision. Every write through this store until commit() joins one
     // write transaction, begun at the first of them: kept all or none, seen by other processes
@@ -106,6 +104,8 @@ private:
 
     Found open();
     void checkVersion(sql::Database& db);
+    // What a creator of a first store that died left in the store's folder goes, once.
+    void clearLeftoversOnce();
     // Reads the whole content in one read transaction (or in the write transaction open now).
     void read();
     // Reads a store that cannot be shared here, through a connection of its own.
@@ -139,6 +139,7 @@ private:
     std::optional<std::uint64_t> m_readTurn;   // the event-loop turn m_snapshot was checked in
     Snapshot m_snapshot;
     bool m_read = false;
+    bool m_leftoversCleared = false;
 };
 
 } // namespace zelvanta::palmcntl

@@ -4,16 +4,21 @@
 #include "platform/palmcntl/store/sqlite.h"
 #include "platform/palmcntl/store/tables.h"
 
+#include "platform/xdg/owned.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -42,21 +47,20 @@ bool syncFile(const QByteArray& path, int flags)
     return ok;
 }
 
-// Makes `folder` and the folders above it that are missing; 0 or the errno that stopped it.
-int makeFolders(const QByteArray& folder)
+// What SQLite keeps beside a database while it works on it.
+constexpr const char* Beside[] = {"-journal", "-wal", "-shm"};
+
+// Removes a private file of createStore() and what SQLite made beside it; the file last, so that
+// SQLite's files without theirs are always leftovers.
+void removeTemp(const QByteArray& temp)
 {
-    struct stat st = {};
-    if (::stat(folder.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    const qsizetype slash = folder.lastIndexOf('/');
-    if (slash > 0) {
-        if (const int error = makeFolders(folder.left(slash)))
-            return error;
-    }
-    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
-        return errno;
-    return 0;
+    for (const char* suffix : Beside)
+        ::unlink((temp + suffix).constData());
+    ::unlink(temp.constData());
 }
+
+constexpr char TempPrefix[] = ".hotsync.db-";
+constexpr qsizetype TempNameSize = sizeof TempPrefix - 1 + 6; // mkostemp's XXXXXX
 
 // A write that the system refused, with the reason it gave.
 [[noreturn]] void failWrite(int error, const QString& path, const QString& store)
@@ -120,39 +124,99 @@ void checkStoreHeader(const QString& path)
         fail(Reason::NotAStore, path, {}, QStringLiteral("an SQLite database of another program"));
 }
 
+void checkPrivate(const QString& path)
+{
+    if (const QString why = xdg::othersMayChange(path); !why.isEmpty())
+        fail(Reason::Exposed, path, {}, why);
+}
+
+void clearLeftovers(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        return;
+    QSet<QByteArray> temps;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith(TempPrefix) && name.size() >= TempNameSize)
+            temps.insert(name.left(TempNameSize));
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : std::as_const(temps)) {
+        const QByteArray temp = native + '/' + name;
+        const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            // SQLite's files whose database is gone: its creator died while removing them.
+            if (errno == ENOENT)
+                removeTemp(temp);
+            continue;
+        }
+        // A creator at work holds its file locked to the end.
+        struct stat open = {};
+        struct stat named = {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open) == 0 &&
+            ::lstat(temp.constData(), &named) == 0 && S_ISREG(open.st_mode) &&
+            open.st_ino == named.st_ino && open.st_dev == named.st_dev)
+            removeTemp(temp);
+        ::close(fd);
+    }
+}
+
 bool createStore(const QString& path, const Snapshot& content, int busyTimeoutMs)
 {
     const QString folder = folderOf(path);
     const QByteArray nativeFolder = QFile::encodeName(folder);
-    if (const int error = makeFolders(nativeFolder))
+    if (const int error = xdg::makeOwnFolders(folder))
         failWrite(error, folder, path);
-    QByteArray temp = nativeFolder + "/.hotsync.db-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        failWrite(errno, folder, path);
-    ::close(fd);
+    checkPrivate(folder);
+    clearLeftovers(folder);
+    QByteArray temp;
+    int fd = -1;
+    // Locked for as long as it is worked on, so that clearLeftovers() in another process keeps
+    // its hands off; one that was cleared away before the lock was taken is made anew.
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = nativeFolder + '/' + TempPrefix + "XXXXXX";
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0)
+            failWrite(errno, folder, path);
+        struct stat open = {};
+        struct stat named = {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &open) != 0 ||
+            ::stat(temp.constData(), &named) != 0 || open.st_ino != named.st_ino ||
+            open.st_dev != named.st_dev) {
+            const int error = errno;
+            ::close(fd);
+            fd = -1;
+            if (attempt == 2)
+                failWrite(error ? error : ENOENT, QFile::decodeName(temp), path);
+        }
+    }
     try {
         {
             sql::Database db(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
             Tables::configure(db, busyTimeoutMs);
             Tables::create(db, content);
         }
-        if (!syncFile(temp, O_RDONLY))
+        if (::fsync(fd) != 0)
             failWrite(errno, QFile::decodeName(temp), path);
         // Only a complete store ever has the name; the first of several first writers wins.
         const bool made = ::link(temp.constData(), QFile::encodeName(path).constData()) == 0;
         const int error = errno;
-        ::unlink(temp.constData());
+        removeTemp(temp);
+        ::close(fd);
         if (!made && error != EEXIST)
             failWrite(error, path, path);
         if (made)
             syncFile(nativeFolder, O_RDONLY | O_DIRECTORY);
         return made;
     } catch (const sql::Error& e) {
-        ::unlink(temp.constData());
+        removeTemp(temp);
+        ::close(fd);
         failSql(e, true, path, busyTimeoutMs);
     } catch (...) {
-        ::unlink(temp.constData());
+        removeTemp(temp);
+        ::close(fd);
         throw;
     }
 }

@@ -27,8 +27,18 @@ std::optional<FileIdentity> findStore(const QString& path);
 // file (a journal, a WAL) is ever made for a file that is not a HotSync store.
 void checkStoreHeader(const QString& path);
 
+// Refuses (Reason::Exposed) a file or folder that another user could change, or whose folders
+// another user could change: nothing is read from it or written to it.
+void checkPrivate(const QString& path);
+
+// Removes what a creator of a first store that died left in `folder`: its private file and
+// SQLite's files beside it. The files of a creator at work are left alone.
+void clearLeftovers(const QString& folder);
+
 // Makes the store at `path` holding `content`, in a private file beside it that gets the store's
-// name only when complete: no process ever sees half a store. False when another process made the
+// name only when complete: no process ever sees half a store. The folders it makes and the store
+// are this user's only (0700, 0600), whatever the umask; a folder another user could change is
+// refused. False when another process made the
 // store first; theirs is kept.
 bool createStore(const QString& path, const Snapshot& content, int busyTimeoutMs);
 
