@@ -24,8 +24,10 @@ struct Startup {
 
 } // namespace
 
-Program::Program(instance::SingleInstance& guard)
-    : m_guard(guard), m_library(platform::openLibrary())
+Program::Program(instance::SingleInstance& guard, bool atLogin)
+    : m_guard(guard), m_library(platform::openLibrary()),
+      m_shell(atLogin ? quick::TrayDec::LoginNotificationAreaWaitMs
+                      : quick::TrayDec::NotificationAreaWaitMs)
 {
     settings::Library& library = *m_library;
     m_windows.add(window::Simple, forms::WindowGroup::Main, [this, &library](forms::Registry&) {

@@ -18,8 +18,8 @@ class Program
 {
 public:
     // With the QApplication made and the guard taken: opens the library and declares the
-    // windows. Nothing is loaded yet.
-    explicit Program(instance::SingleInstance& guard);
+    // windows. Nothing is loaded yet. `atLogin`: started by the desktop session.
+    Program(instance::SingleInstance& guard, bool atLogin);
 
     // Loads the quick window (the roster load, the tray icon). False when the configuration
     // could not be read: the user has been told, and the program should end.

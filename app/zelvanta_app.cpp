@@ -125,6 +125,8 @@ enum class CommandLine { Run, Done, UsageError };
 
 struct Parsed {
     CommandLine result = CommandLine::Run;
+    // Started by the desktop session, from the autostart entry.
+    bool atLogin = false;
     // In the user's language, made while the translations are at hand.
     QString noDisplayText;
 };
@@ -153,6 +155,10 @@ Parsed parseCommandLine(int argc, char** argv)
         Startup::tr("Displays this help."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption atLogin(
+        QStringLiteral("autostart"),
+        Startup::tr("Started with the desktop session: waits longer for a notification area."));
+    parser.addOption(atLogin);
     acceptQtOptions(parser);
     if (!parser.parse(QCoreApplication::arguments())) {
         toStderr(Startup::tr("zelvanta: %1\nTry 'zelvanta --help' for more information.")
@@ -177,6 +183,7 @@ Parsed parseCommandLine(int argc, char** argv)
         parsed.result = CommandLine::Done;
         return parsed;
     }
+    parsed.atLogin = parser.isSet(atLogin);
     return parsed;
 }
 
@@ -223,7 +230,7 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     QApplication::setQuitOnLastWindowClosed(false);
     forms::installFontSubstitutes();
 
-    Program program(instance);
+    Program program(instance, parsed.atLogin);
     if (!program.start())
         return 1;
     if (hooks.ready)

@@ -76,7 +76,7 @@ Simple::Simple(Library& library, TrayDec::Shell& shell)
 
     hide();
     // Without a notification area, hiding would leave the program unreachable.
-    m_shell.awaitNotificationArea(this, [this] { show(); });
+    m_shell.awaitNotificationArea(this);
 }
 
 Simple::~Simple()

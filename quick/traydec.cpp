@@ -1,5 +1,7 @@
 #include "quick/traydec.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QSystemTrayIcon>
 #include <QtEndian>
 
@@ -82,6 +84,7 @@ Shell::Shell(int notificationAreaWaitMs, QObject* parent)
 
 Shell::~Shell()
 {
+    untouched(false);
     qDeleteAll(m_shown);
 }
 
@@ -140,10 +143,9 @@ bool Shell::notificationAreaAvailable()
     return m_areas.statusNotifierHost() || m_areas.xembedTray();
 }
 
-void Shell::awaitNotificationArea(QObject* context, std::function<void()> noArea)
+void Shell::awaitNotificationArea(QWidget* fallback)
 {
-    m_noAreaContext = context;
-    m_noArea = std::move(noArea);
+    m_fallback = fallback;
     m_hadArea = notificationAreaAvailable();
     if (!m_hadArea)
         checkLater();
@@ -154,8 +156,16 @@ void Shell::areasChanged()
     // A StatusNotifier host that goes may leave an XEmbed tray behind, or nothing, and an XEmbed
     // tray may go; a panel that restarts is back well within the wait.
     const bool area = notificationAreaAvailable();
-    if (std::exchange(m_hadArea, area) && !area)
+    if (std::exchange(m_hadArea, area) == area)
+        return;
+    if (!area) {
         checkLater();
+        return;
+    }
+    m_noAreaTimer.stop();
+    if (m_fallbackUntouched && m_fallback && m_fallback->isVisible())
+        m_fallback->hide();
+    untouched(false);
 }
 
 void Shell::checkLater()
@@ -168,8 +178,41 @@ void Shell::checkLater()
 
 void Shell::check()
 {
-    if (m_noArea && m_noAreaContext && !notificationAreaAvailable())
-        m_noArea();
+    if (!m_fallback || notificationAreaAvailable())
+        return;
+    const bool shownNow = !m_fallback->isVisible();
+    m_fallback->show();
+    untouched(shownNow);
+}
+
+void Shell::untouched(bool on)
+{
+    if (std::exchange(m_fallbackUntouched, on) == on)
+        return;
+    // Every event of the program passes here while the fallback is up untouched: a few
+    // seconds at login, nothing after.
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool Shell::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::ContextMenu:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == m_fallback)
+            untouched(false);
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 tray::TrayIcon* Shell::shownIcon(const NOTIFYICONDATA& record) const

@@ -11,10 +11,10 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class QMenu;
 
@@ -77,8 +77,10 @@ using Host = tray::Host;
 int messageFor(int activationReason, Host host);
 
 // How long a program that starts before its panel, or whose panel went away, waits for a
-// notification area before it shows its window instead.
+// notification area before it shows its window instead; at login, started by the session,
+// longer: the session starts panels and their extensions late and slowly.
 inline constexpr int NotificationAreaWaitMs = ZELVANTA_NOTIFICATION_AREA_WAIT_MS;
+inline constexpr int LoginNotificationAreaWaitMs = ZELVANTA_LOGIN_NOTIFICATION_AREA_WAIT_MS;
 
 // The notification area as the program's shell: the icons and windows records name by handle,
 // the icons it shows, and which kind of area the desktop offers, followed for the whole run.
@@ -105,19 +107,25 @@ public:
     // A notification area is there to hold an icon now.
     bool notificationAreaAvailable();
 
-    // Calls `noArea` once no notification area has come up within the wait: from now when there
-    // is none now (at once when the wait is 0), and again whenever the one that held the icon
-    // goes and none is there a wait later. Ends with `context`.
-    void awaitNotificationArea(QObject* context, std::function<void()> noArea);
+    // Shows `fallback` once no notification area has come up within the wait: from now when
+    // there is none now (at once when the wait is 0), and again whenever the one that held the
+    // icon goes and none is there a wait later. When one comes while the window it showed is
+    // still up and the user has not touched it, the window goes back: a panel that comes late
+    // at login gets the program as if it had been in time.
+    void awaitNotificationArea(QWidget* fallback);
 
     // The icon the shell shows for a record, for tests; null when there is none.
     tray::TrayIcon* shownIcon(const NOTIFYICONDATA& record) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void deliver(std::uint32_t window, int code);
     void areasChanged();
     void checkLater();
     void check();
+    void untouched(bool on);
 
     int m_waitMs;
     tray::NotificationAreas m_areas;
@@ -125,8 +133,9 @@ private:
     QHash<std::uint32_t, TrayTarget*> m_windows;
     std::uint32_t m_lastWindow = 0;
     QHash<quint64, tray::TrayIcon*> m_shown;
-    QPointer<QObject> m_noAreaContext;
-    std::function<void()> m_noArea;
+    QPointer<QWidget> m_fallback;
+    // The fallback window is up because no notification area was, and nobody has used it.
+    bool m_fallbackUntouched = false;
     QTimer m_noAreaTimer;
     bool m_hadArea = false;
 };

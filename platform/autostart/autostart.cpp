@@ -129,7 +129,8 @@ QByteArray entryText(const QString& program)
          "Name=Zelvanta\n"
          "Comment=Choose what the next HotSync does with each conduit\n"
          "Comment[de]=Legt fest, was der nächste HotSync mit jedem Conduit tut\n";
-    t += "Exec=" + execValue(program).toUtf8() + '\n';
+    // Told that the session started it: a login brings the panel late.
+    t += "Exec=" + execValue(program).toUtf8() + " --autostart\n";
     t += "Icon=zelvanta\n"
          "Terminal=false\n"
          // Panels start tray programs after themselves when told so.

@@ -10,7 +10,7 @@ namespace zelvanta::autostart
 // $XDG_CONFIG_HOME/autostart/zelvanta.desktop (~/.config when unset or not absolute).
 QString entryPath();
 
-// The entry that starts `program` (an absolute path) once the panel is up.
+// The entry that starts `program` (an absolute path) with --autostart once the panel is up.
 QByteArray entryText(const QString& program);
 
 // Why `program` cannot be named by an entry (not absolute, bytes that are not UTF-8, a control

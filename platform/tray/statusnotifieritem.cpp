@@ -5,6 +5,8 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -315,7 +317,19 @@ private:
     IconPixmaps m_pixmaps;
 };
 
-// The menu as dbusmenu sees it: the root is 0, the menu's actions 1, 2, ... in order.
+// The object the menu is exported on. Qt hands the call in progress to the object, not to its
+// adaptor: the adaptor answers with an error through it.
+class MenuObject : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    void refuseCall(const QString& why) const { sendErrorReply(QDBusError::InvalidArgs, why); }
+};
+
+// The menu as dbusmenu sees it: the root is 0, the menu's actions 1, 2, ... in order. Every call
+// gets an answer: a host waits for one, and where there is nothing to give, an error says why.
 class MenuAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
@@ -326,7 +340,8 @@ class MenuAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 
 public:
-    MenuAdaptor(QObject* object, QMenu* menu) : QDBusAbstractAdaptor(object), m_menu(menu)
+    MenuAdaptor(MenuObject* object, QMenu* menu)
+        : QDBusAbstractAdaptor(object), m_object(object), m_menu(menu)
     {
         if (!menu)
             return;
@@ -352,6 +367,8 @@ public Q_SLOTS:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                    zelvanta::tray::sni::MenuLayout& layout)
     {
+        if (!known(parentId))
+            return unknownId(parentId);
         layout = layoutOf(parentId, recursionDepth, propertyNames);
         return Revision;
     }
@@ -361,7 +378,7 @@ public Q_SLOTS:
     {
         MenuItems items;
         for (int id : ids) {
-            if (id == 0 || action(id))
+            if (known(id))
                 items << MenuItem{id, filtered(propertiesOf(id), propertyNames)};
         }
         return items;
@@ -369,44 +386,57 @@ public Q_SLOTS:
 
     QDBusVariant GetProperty(int id, const QString& name)
     {
-        return QDBusVariant(propertiesOf(id).value(name));
+        if (!known(id))
+            return QDBusVariant(unknownId(id));
+        const QVariant value = propertiesOf(id).value(name);
+        if (!value.isValid()) {
+            m_object->refuseCall(
+                QStringLiteral("Menu item %1 has no property \"%2\"").arg(id).arg(name));
+            return QDBusVariant(0);
+        }
+        return QDBusVariant(value);
     }
 
     void Event(int id, const QString& eventId, const QDBusVariant&, uint)
     {
-        QAction* a = action(id);
-        if (a && eventId == QLatin1String("clicked"))
-            QTimer::singleShot(0, a, &QAction::trigger);
+        if (!known(id))
+            unknownId(id);
+        else
+            deliver(id, eventId);
     }
 
     QList<int> EventGroup(const QList<zelvanta::tray::sni::MenuEvent>& events)
     {
         QList<int> unknown;
         for (const MenuEvent& e : events) {
-            if (action(e.id))
-                Event(e.id, e.event, e.data, e.timestamp);
+            if (known(e.id))
+                deliver(e.id, e.event);
             else
                 unknown << e.id;
         }
+        if (!events.isEmpty() && unknown.size() == events.size())
+            unknownId(unknown.front());
         return unknown;
     }
 
     bool AboutToShow(int id)
     {
-        // What the program does before it pops the menu up itself, such as reading a tick.
-        if (id == 0 && m_menu)
-            Q_EMIT m_menu->aboutToShow();
+        if (!known(id))
+            return unknownId(id);
+        prepare(id);
         return false;
     }
 
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors)
     {
         for (int id : ids) {
-            if (id == 0 || action(id))
-                AboutToShow(id);
+            if (known(id))
+                prepare(id);
             else
                 idErrors << id;
         }
+        if (!ids.isEmpty() && idErrors.size() == ids.size())
+            unknownId(idErrors.front());
         return {};
     }
 
@@ -418,6 +448,29 @@ Q_SIGNALS:
 private:
     // The menu's items are fixed once it is exported; their properties are read afresh.
     static constexpr uint Revision = 1;
+
+    bool known(int id) const { return id == 0 || action(id); }
+
+    // Answers the call with an error; what is returned beside it is never sent.
+    int unknownId(int id)
+    {
+        m_object->refuseCall(QStringLiteral("No menu item %1").arg(id));
+        return 0;
+    }
+
+    void deliver(int id, const QString& eventId)
+    {
+        QAction* a = action(id);
+        if (a && eventId == QLatin1String("clicked"))
+            QTimer::singleShot(0, a, &QAction::trigger);
+    }
+
+    // What the program does before it pops the menu up itself, such as reading a tick.
+    void prepare(int id)
+    {
+        if (id == 0 && m_menu)
+            Q_EMIT m_menu->aboutToShow();
+    }
 
     QAction* action(int id) const
     {
@@ -471,6 +524,7 @@ private:
         return l;
     }
 
+    MenuObject* m_object;
     QPointer<QMenu> m_menu;
 };
 
@@ -487,7 +541,7 @@ StatusNotifierItem::StatusNotifierItem(const QIcon& icon, const QString& tip, QM
     registerWireTypes();
     auto* itemObject = new QObject(this);
     new ItemAdaptor(itemObject, this);
-    auto* menuObject = new QObject(this);
+    auto* menuObject = new MenuObject(this);
     new MenuAdaptor(menuObject, menu);
     if (!m_bus.registerObject(ItemPath, itemObject, QDBusConnection::ExportAdaptors) ||
         !m_bus.registerObject(MenuPath, menuObject, QDBusConnection::ExportAdaptors))

@@ -24,6 +24,8 @@ public:
     ~StatusNotifierItem() override;
 
     bool isOnBus() const { return !m_service.isEmpty(); }
+    // The bus name a host reaches the item and its menu by.
+    QString service() const { return m_service; }
     // Registers with the watcher that has this unique bus name, once per watcher.
     void registerWith(const QString& watcher);
 

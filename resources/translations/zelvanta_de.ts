@@ -228,6 +228,10 @@ Zelvanta cannot start.</source>
 
 Zelvanta kann nicht starten.</translation>
     </message>
+    <message>
+        <source>Started with the desktop session: waits longer for a notification area.</source>
+        <translation>Mit der Desktop-Sitzung gestartet: wartet länger auf einen Benachrichtigungsbereich.</translation>
+    </message>
 </context>
 <context>
     <name>zelvanta::detail::FrmAbout</name>

@@ -267,7 +267,7 @@ private Q_SLOTS:
         QVERIFY2(unescaped, qPrintable(exec));
         const std::optional<QStringList> args = execArguments(*unescaped);
         QVERIFY2(args, qPrintable(exec));
-        QCOMPARE(*args, QStringList{program});
+        QCOMPARE(*args, (QStringList{program, QStringLiteral("--autostart")}));
 
         const QString validate =
             QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));

@@ -108,7 +108,8 @@ desk_step "\"Start with the desktop\" from the exported menu writes and removes 
 "$sni_host" click "$service" "$path" "Start with the _desktop"
 desk_wait 5 "the autostart entry $startup_entry" test -s "$startup_entry"
 program=$(realpath "$zelvanta")
-grep -qxF "Exec=$program" "$startup_entry" || desk_fail "expected Exec=$program in the entry"
+grep -qxF "Exec=$program --autostart" "$startup_entry" ||
+  desk_fail "expected Exec=$program --autostart in the entry"
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$startup_entry" || desk_fail "expected desktop-file-validate to accept the entry"
 fi
@@ -128,13 +129,48 @@ desk_expect "no \"Zelvanta - Simple\" within the wait" desk_hidden "Zelvanta - S
 desk_wait $((wait_ms / 1000 + 5)) "the window \"Zelvanta - Simple\" to be shown" \
   desk_catch_visible "Zelvanta - Simple"
 desk_note "shown $(($(desk_now_ms) - gone_ms)) ms after the watcher went"
+
+desk_step "The watcher comes back while nobody has touched the window: it goes back into the tray"
 : >"$DESK_TMP/items"
 start_watcher
 desk_wait 10 "the Zelvanta item to register with the watcher that came back" \
   grep -q . "$DESK_TMP/items"
 read -r service path <"$DESK_TMP/items"
+desk_wait 5 "the untouched \"Zelvanta - Simple\" to go back into the tray" \
+  desk_hidden "Zelvanta - Simple"
+
+desk_step "Once more, and a key pressed in the window: it stays when the watcher comes back"
+stop_watcher
+desk_wait $((wait_ms / 1000 + 5)) "the window \"Zelvanta - Simple\" to be shown" \
+  desk_catch_visible "Zelvanta - Simple"
+desk_focus "$DESK_WIN"
+xdotool key Tab
+: >"$DESK_TMP/items"
+start_watcher
+desk_wait 10 "the Zelvanta item to register with the watcher that came back" \
+  grep -q . "$DESK_TMP/items"
+read -r service path <"$DESK_TMP/items"
+sleep 1
+desk_expect "the window the user touched to stay" desk_visible "Zelvanta - Simple"
 
 desk_step "\"Exit\" from the exported menu ends the program"
+"$sni_host" click "$service" "$path" "_Exit"
+desk_wait_exit "$APP_PID" 10
+desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
+
+desk_step "At login (--autostart) the watcher comes past the ordinary wait: it gets the icon, no window"
+stop_watcher
+: >"$DESK_TMP/items"
+"$zelvanta" --autostart >>"$APP_LOG" 2>&1 &
+APP_PID=$!
+DESK_PIDS+=("$APP_PID")
+sleep $((wait_ms / 1000 + 2))
+desk_expect "no \"Zelvanta - Simple\" past the ordinary wait at login" desk_hidden "Zelvanta - Simple"
+start_watcher
+desk_wait 10 "the Zelvanta item to register with the watcher that came late" grep -q . "$DESK_TMP/items"
+read -r service path <"$DESK_TMP/items"
+sleep 1
+desk_expect "no \"Zelvanta - Simple\" once the icon registered" desk_hidden "Zelvanta - Simple"
 "$sni_host" click "$service" "$path" "_Exit"
 desk_wait_exit "$APP_PID" 10
 desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
