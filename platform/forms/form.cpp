@@ -258,6 +258,12 @@ void Form::setVisible(bool visible)
     if (visible && !isVisible()) {
         m_awaitingFrame = true;
         setGeometry(QRect(shownPlace(), size()));
+        // Every show starts on the same control, so Enter does what the bold button says
+        // and not what the focus was left on last time.
+        if (QWidget* first = firstFocus()) {
+            first->setFocus();
+            followFocus(first); // before the window is active, no focus change is reported
+        }
     }
     QWidget::setVisible(visible);
     // Where the frame is known by now, rows too many for the screen fit it before the first paint.

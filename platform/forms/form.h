@@ -84,6 +84,8 @@ public:
 
     // The button that Esc presses.
     void setCancelButton(QAbstractButton* button) { m_cancel = button; }
+    // The control that has the keyboard whenever the window is shown (none: Qt's choice).
+    virtual QWidget* firstFocus() const { return nullptr; }
 
 Q_SIGNALS:
     // The window became the active window of the program.

@@ -20,6 +20,12 @@ void RosterForm::showEmptyRow(bool empty)
         w->setEnabled(!empty);
 }
 
+QWidget* RosterForm::firstFocus() const
+{
+    const QList<QWidget*> first = N > 0 ? tabRow(0) : tabAfterRows();
+    return first.isEmpty() ? nullptr : first.front();
+}
+
 QVariant RosterForm::choice(int) const
 {
     return {};

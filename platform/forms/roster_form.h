@@ -25,6 +25,8 @@ public:
 
     // N: the conduits listed at the last load.
     int conduitCount() const { return N; }
+    // The first row's first control; without rows, the first control after them.
+    QWidget* firstFocus() const override;
 
 protected:
     // The window's steps of a load: make row i's controls (i >= 1), then show a row.

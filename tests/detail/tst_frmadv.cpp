@@ -381,6 +381,28 @@ private Q_SLOTS:
         QVERIFY(messages.isEmpty());
     }
 
+    // With the keyboard alone: the window opens on the first row's list, Tab walks the rows and
+    // then the buttons as designed, and Enter is the bold OK.
+    void keyboardStartsOnTheFirstRow()
+    {
+        open({{"memo", "", 3, -1}, {"date", "", 0, -1}});
+        QVERIFY(QTest::qWaitForWindowActive(adv()));
+        QCOMPARE(QApplication::focusWidget(), combo(0));
+        QStringList walked;
+        for (int i = 0; i < 4 + 9; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(walked, (QStringList{"Check1_0", "Combo1_1", "Check1_1", "BtnOK", "BtnInfo",
+                                      "BtnSync", "BtnNoth", "btnRstrHH", "BtnRstrPC", "BtnAll",
+                                      "BtnSimple", "BtnCancel", "Combo1_0"}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); // memo: do nothing -> 2
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(toQt(lib.writeTexts()),
+                 (QStringList{"WriteNextSync(&memo, 2)", "WriteNextSync(&date, 0)"}));
+        QVERIFY(!windows->isLoaded(window::FrmAdv));
+    }
+
     // The full name where the label has room for the start of the fitted one only.
     void rowsCarryTheFullName()
     {

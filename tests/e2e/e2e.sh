@@ -175,6 +175,18 @@ desk_shot_window "$adv" "$screens/advanced-12.png"
 xdotool key alt+c
 desk_wait_closed "Zelvanta - Advanced"
 desk_expect "Cancel to store nothing (sped: $(actions_of sped))" [ "$(actions_of sped)" = "0 0" ]
+
+desk_step "Keyboard alone: Esc hides the quick window; shown again it starts on its first row"
+desk_focus "$simple"
+xdotool key Escape
+desk_wait_closed "Zelvanta - Simple"
+desk_menu_item s "Zelvanta - Simple"
+simple=$DESK_WIN
+# Space clears the first row (Date Book), Enter is the bold OK.
+xdotool key space Return
+desk_wait_closed "Zelvanta - Simple"
+desk_expect "date: next-sync 3 (got: $(actions_of date))" [ "$(actions_of date)" = "0 3" ]
+desk_expect "sped: next-sync 0 (got: $(actions_of sped))" [ "$(actions_of sped)" = "0 0" ]
 desk_exit_through_menu
 desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
 desk_wait 5 "no Zelvanta icon left in trayer's panel" icon_gone

@@ -814,6 +814,41 @@ private Q_SLOTS:
             QCOMPARE(windows->isLoaded(name), opened == name);
     }
 
+    // With the keyboard alone: a shown window starts on its first row, Tab walks the rows and
+    // then the buttons as designed, and Enter is the bold OK.
+    void keyboardStartsOnTheFirstRow()
+    {
+        lib.conduits = numberedConduits(8, 0);
+        registerDetailStandIns();
+        Simple* s = load();
+        s->showFromTray();
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QCOMPARE(QApplication::focusWidget(), check(s, 0));
+
+        QStringList walked;
+        for (int i = 0; i < 8 + 7; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(walked, (QStringList{"Check1_1", "Check1_2", "Check1_3", "Check1_4", "Check1_5",
+                                      "Check1_6", "Check1_7", "btnOK", "btnClearAll", "btnFillAll",
+                                      "isPerm", "btnInfo", "btnAdv", "btnAbout", "Check1_0"}));
+        // Shown again after the focus was elsewhere: the first row again.
+        child(s, "btnAdv")->setFocus();
+        s->hide();
+        s->showFromTray();
+        // What takes the keyboard as the window becomes active (offscreen, it is not again).
+        QCOMPARE(s->focusWidget(), check(s, 0));
+
+        lib.clearCalls();
+        QTest::keyClick(s->focusWidget(), Qt::Key_Space); // row 0 cleared
+        QTest::keyClick(s->focusWidget(), Qt::Key_Return);
+        QCOMPARE(lib.writeTexts().size(), std::size_t(8));
+        QCOMPARE(lib.writeTexts().front(), std::string("WriteNextSync(&c000, 3)"));
+        QCOMPARE(lib.writeTexts().back(), std::string("WriteNextSync(&c007, 0)"));
+        QVERIFY(!s->isVisible());
+    }
+
     // A double-click, "&Simple" and a second start all bring a minimized window back.
     void showingRestoresAMinimizedWindow_data()
     {
