@@ -224,9 +224,7 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     forms::installFontSubstitutes();
 
     Program program(instance);
-    if (!program.start())
-        return 1;
-    if (hooks.ready)
+    if (program.start() && hooks.ready)
         hooks.ready();
     return app.exec();
 }
