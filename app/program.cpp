@@ -58,6 +58,8 @@ bool Program::start()
         // Also for a start from a terminal or a session log, where a box may go unseen.
         std::fputs(qPrintable(QStringLiteral("zelvanta: ") + text + QLatin1Char('\n')), stderr);
         m_windows.showError(nullptr, text);
+        // The event loop runs until the user has read it, or the session asks the program to end.
+        m_windows.whenAnswered([] { QCoreApplication::exit(1); });
         return false;
     }
     return true;

@@ -22,7 +22,8 @@ public:
     Program(instance::SingleInstance& guard, bool atLogin);
 
     // Loads the quick window (the roster load, the tray icon). False when the configuration
-    // could not be read: the user has been told, and the program should end.
+    // could not be read: the user is told, and the event loop ends with status 1 once the
+    // message is answered (with 0 when the session asks to end first).
     bool start();
     forms::Registry& windows() { return m_windows; }
 

@@ -231,9 +231,7 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     forms::installFontSubstitutes();
 
     Program program(instance, parsed.atLogin);
-    if (!program.start())
-        return 1;
-    if (hooks.ready)
+    if (program.start() && hooks.ready)
         hooks.ready();
     return app.exec();
 }

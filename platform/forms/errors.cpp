@@ -6,8 +6,6 @@
 #include <QDir>
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QMessageBox>
 #include <QWidget>
 
 #include <exception>
@@ -17,19 +15,44 @@ using namespace zelvanta::settings;
 namespace zelvanta::forms
 {
 
-void showMessageBox(QWidget* parent, const QString& text)
-{
+FailureBox::FailureBox(QWidget* parent, const QString& text)
     // A hidden parent would keep the box off screen; a box of its own is shown anyway.
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Zelvanta"), text, QMessageBox::Ok,
-                    parent && parent->isVisible() ? parent : nullptr);
-    box.setTextFormat(Qt::PlainText);
-    // The caller waits for the answer, but only the window the message is about is blocked:
-    // the tray icon and the other windows go on working.
-    box.setWindowModality(box.parentWidget() ? Qt::WindowModal : Qt::NonModal);
-    QEventLoop answered;
-    QObject::connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
-    box.show();
-    answered.exec();
+    : QMessageBox(QMessageBox::Warning, QStringLiteral("Zelvanta"), text, QMessageBox::Ok,
+                  parent && parent->isVisible() ? parent : nullptr),
+      m_told{text}
+{
+    setObjectName(QStringLiteral("FailureBox"));
+    setTextFormat(Qt::PlainText);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // Only the window the message is about is blocked: the tray icon and the other windows go
+    // on working.
+    setWindowModality(parentWidget() ? Qt::WindowModal : Qt::NonModal);
+}
+
+void FailureBox::add(const QString& text)
+{
+    if (m_told.size() < MaxTold && !m_told.contains(text))
+        m_told << text;
+    else
+        ++m_more;
+    // Once per turn of the event loop, however many come in it.
+    if (!m_updateQueued) {
+        m_updateQueued = true;
+        QMetaObject::invokeMethod(this, &FailureBox::update, Qt::QueuedConnection);
+    }
+}
+
+void FailureBox::update()
+{
+    m_updateQueued = false;
+    QString text = m_told.join(QStringLiteral("\n\n"));
+    if (m_more > 0)
+        text += QStringLiteral("\n\n") +
+                QCoreApplication::translate("FailureBox",
+                                            "More failures while this message was open: %1.")
+                    .arg(m_more);
+    setText(text);
 }
 
 QString messageOf(const std::exception& e)

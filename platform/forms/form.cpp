@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace zelvanta::forms
 {
@@ -41,6 +42,21 @@ Form::Form(const QString& name, const TwipsRect& client, QWidget* parent)
     m_rowsPane->setGeometry(rect());
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { followFocus(now); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        // Away to another program and back says nothing about where the focus was.
+        if (now && now != windowHandle())
+            m_awayToOwn = ownsWindow(now);
+    });
+}
+
+bool Form::ownsWindow(const QWindow* w) const
+{
+    const QWindow* self = windowHandle();
+    for (; self && w; w = w->transientParent()) {
+        if (w->transientParent() == self)
+            return true;
+    }
+    return false;
 }
 
 void Form::followFocus(QWidget* now)
@@ -353,7 +369,10 @@ void Form::escapePressed()
 void Form::changeEvent(QEvent* e)
 {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    // Back from a window of its own (a message about it) is no new activation: the failure the
+    // message told would only be told again.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !std::exchange(m_awayToOwn, false))
         Q_EMIT activated();
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QScrollArea;
+class QWindow;
 
 namespace zelvanta::forms
 {
@@ -88,7 +89,8 @@ public:
     virtual QWidget* firstFocus() const { return nullptr; }
 
 Q_SIGNALS:
-    // The window became the active window of the program.
+    // The window became the active window of the program, other than by coming back from a
+    // window of its own (such as a message box over it).
     void activated();
 
 protected:
@@ -113,6 +115,8 @@ private:
     void followFocus(QWidget* now);
     void followFrame();
     void refitToFrame();
+    // `w` is one of this window's own: shown over it, as a message box is.
+    bool ownsWindow(const QWindow* w) const;
 
     int m_clientHeightTwips = 0; // kept in twips: pixels would round
     int m_designedHeightTwips = 0;
@@ -128,6 +132,8 @@ private:
     // Shown, and the window manager has not reported its frame yet.
     bool m_awaitingFrame = false;
     QMargins m_fittedFrame;
+    // The focus went from here to a window of this one's own.
+    bool m_awayToOwn = false;
 };
 
 // Restores a window from minimized, shows it, raises it and gives it the keyboard.

@@ -5,6 +5,8 @@
 
 #include <QVariant>
 
+#include <utility>
+
 namespace zelvanta::forms
 {
 
@@ -17,6 +19,8 @@ constexpr char RegistryProperty[] = "zelvanta_registry";
 
 Registry::~Registry()
 {
+    m_whenAnswered.clear();
+    delete std::exchange(m_failure, nullptr);
     unloadAll();
     for (const QPointer<QWidget>& w : std::as_const(m_leaving))
         delete w.data();
@@ -116,7 +120,34 @@ void Registry::showError(QWidget* parent, const QString& text)
         m_hook(QStringLiteral("Zelvanta"), text);
         return;
     }
-    showMessageBox(parent, text);
+    if (m_failure) {
+        m_failure->add(text);
+        return;
+    }
+    auto* box = new FailureBox(parent, text);
+    m_failure = box;
+    // Answered, or gone with the window it was about: the next failure is a message of its own.
+    auto gone = [this, box] {
+        if (m_failure != box)
+            return;
+        m_failure = nullptr;
+        for (const auto& then : std::exchange(m_whenAnswered, {}))
+            then();
+    };
+    QObject::connect(box, &QDialog::finished, box, [box, gone] {
+        gone();
+        box->deleteLater();
+    });
+    QObject::connect(box, &QObject::destroyed, gone);
+    box->show();
+}
+
+void Registry::whenAnswered(std::function<void()> then)
+{
+    if (m_failure)
+        m_whenAnswered.push_back(std::move(then));
+    else
+        then();
 }
 
 Registry* registryOf(const QWidget* window)

@@ -11,10 +11,12 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace zelvanta::forms
 {
 
+class FailureBox;
 class Registry;
 
 // Windows that come and go together.
@@ -53,9 +55,13 @@ public:
     // Runs `handler`; a failure it throws is shown to the user and the program goes on.
     // Returns false when the handler failed.
     bool guarded(QWidget* parent, const std::function<void()>& handler);
-    // Shows `text` as plain text in a message box titled "Zelvanta" and waits for it to be
-    // dismissed, blocking only `parent` (where it is shown).
+    // Shows `text` as plain text in a message box titled "Zelvanta", blocking only `parent`
+    // (where it is shown), and returns without waiting for the answer. One box at a time: while
+    // it is up, further failures join it.
     void showError(QWidget* parent, const QString& text);
+    // Runs `then` once no failure is waiting for its answer: at once, or when the user has
+    // answered the box.
+    void whenAnswered(std::function<void()> then);
     void setMessageHook(MessageHook hook) { m_hook = std::move(hook); }
 
 private:
@@ -68,6 +74,8 @@ private:
     // Unloaded, deleted by the event loop; the registry deletes what it has not reached.
     QList<QPointer<QWidget>> m_leaving;
     MessageHook m_hook;
+    FailureBox* m_failure = nullptr; // the one box up, if any
+    std::vector<std::function<void()>> m_whenAnswered;
 };
 
 // The registry that loaded `window` (null for a window made outside one).

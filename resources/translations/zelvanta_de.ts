@@ -176,6 +176,13 @@
     </message>
 </context>
 <context>
+    <name>FailureBox</name>
+    <message>
+        <source>More failures while this message was open: %1.</source>
+        <translation>Weitere Fehler, während diese Meldung offen war: %1.</translation>
+    </message>
+</context>
+<context>
     <name>HotSyncLog</name>
     <message>
         <source>HotSync Log</source>

@@ -104,23 +104,34 @@ private Q_SLOTS:
 
 #ifndef Q_OS_WIN // Windows ends a session through the window system, not by signals
     // Asked to end by the system (a log-out, a service manager, Ctrl+C in a terminal), the
-    // program ends as through Exit: status 0, nothing of its own left behind.
+    // program ends as through Exit: status 0, nothing of its own left behind. Also while the
+    // start-up's failure box waits for its answer: a log-out does not wait on it.
     void endsCleanlyWhenAskedTo_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::addColumn<bool>("startFails");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("SIGTERM, start-up failure shown") << int(SIGTERM) << true;
     }
     void endsCleanlyWhenAskedTo()
     {
         QFETCH(int, signal);
+        QFETCH(bool, startFails);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/runtime")));
         QFile::setPermissions(dir.path() + QStringLiteral("/runtime"), QFileDevice::ReadOwner |
                                                                            QFileDevice::WriteOwner |
                                                                            QFileDevice::ExeOwner);
+        const QString store = dir.path() + QStringLiteral("/config/hotsync/hotsync.db");
+        if (startFails) {
+            QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/config/hotsync")));
+            QFile notAStore(store);
+            QVERIFY(notAStore.open(QIODevice::WriteOnly));
+            notAStore.write(QByteArray(4096, 'x'));
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
@@ -130,13 +141,19 @@ private Q_SLOTS:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(ZELVANTA_BINARY), QStringList{});
         QVERIFY(p.waitForStarted());
-        // The start-up stores the defaults of the new desktop: by then it is listening.
-        const QString store = dir.path() + QStringLiteral("/config/hotsync/hotsync.db");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store), 20000);
+        QByteArray err;
+        if (startFails) {
+            // Said on stderr as the box opens.
+            QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("cannot start"),
+                                     20000);
+        } else {
+            // The start-up stores the defaults of the new desktop: by then it is listening.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store), 20000);
+        }
         QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
         QVERIFY(p.waitForFinished(20000));
         QVERIFY2(p.exitStatus() == QProcess::NormalExit,
-                 qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
+                 qPrintable(QString::fromLocal8Bit(err + p.readAllStandardError())));
         QCOMPARE(p.exitCode(), 0);
     }
 #endif

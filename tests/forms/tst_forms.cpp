@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <stdexcept>
+
 using namespace zelvanta;
 using namespace zelvanta::testing;
 using namespace zelvanta::forms;
@@ -21,6 +23,17 @@ using forms::CheckState;
 class TestForms : public QObject, WindowFixture
 {
     Q_OBJECT
+
+    static QList<QMessageBox*> failureBoxes()
+    {
+        QList<QMessageBox*> found;
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                found << box;
+        }
+        return found;
+    }
+    static QMessageBox* failureBox() { return failureBoxes().value(0); }
 
 private Q_SLOTS:
     void initTestCase() { forms::installFontSubstitutes(); }
@@ -289,8 +302,8 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("ink from %1, expected %2").arg(firstInk).arg(left)));
     }
 
-    // A message waits for its answer but blocks only the window it is about; a message of its
-    // own blocks nothing, so the tray icon stays in use.
+    // A failure box blocks only the window it is about; one of its own blocks nothing, so the
+    // tray icon stays in use. Neither holds up the handler that failed.
     void messagesBlockOnlyTheirWindow_data()
     {
         QTest::addColumn<bool>("withParent");
@@ -302,19 +315,76 @@ private Q_SLOTS:
     {
         QFETCH(bool, withParent);
         QFETCH(int, modality);
+        windows->setMessageHook({});
         QWidget parent;
         parent.show();
-        int seen = -1;
-        QTimer::singleShot(0, [&seen] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    seen = int(box->windowModality());
-                    box->accept();
-                }
+        bool answered = false;
+        windows->showError(withParent ? &parent : nullptr, QStringLiteral("<b>plain</b>"));
+        windows->whenAnswered([&answered] { answered = true; });
+        QMessageBox* box = failureBox();
+        QVERIFY(box);
+        QCOMPARE(int(box->windowModality()), modality);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QVERIFY(!answered);
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(answered);
+        QVERIFY(!failureBox());
+    }
+
+    // A storm of failing events (menu clicks over D-Bus, say) is one message: the first opens
+    // the box, the rest join it without waiting on it, told or counted. Answered, the next
+    // failure is a message of its own again.
+    void failureStormIsOneMessage()
+    {
+        windows->setMessageHook({});
+        QWidget about;
+        about.show();
+        constexpr int Storm = 3000;
+        int ran = 0;
+        int depth = 0;
+        int deepest = 0;
+        int mostBoxes = 0;
+        for (int i = 0; i < Storm; ++i) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&, i] {
+                    deepest = std::max(deepest, ++depth);
+                    windows->guarded(&about, [&, i] {
+                        ++ran;
+                        mostBoxes = std::max(mostBoxes, int(failureBoxes().size()));
+                        throw std::runtime_error(i % 2 ? "the log is unreadable"
+                                                       : "the disk is full");
+                    });
+                    --depth;
+                },
+                Qt::QueuedConnection);
+        }
+        // Boxes that wait inside one another would never let the storm end: answered here.
+        QTimer unwind;
+        connect(&unwind, &QTimer::timeout, [&] {
+            if (mostBoxes > 1 || deepest > 1) {
+                for (QMessageBox* b : failureBoxes())
+                    b->done(QMessageBox::Ok);
             }
         });
-        forms::showMessageBox(withParent ? &parent : nullptr, QStringLiteral("<b>plain</b>"));
-        QCOMPARE(seen, modality);
+        unwind.start(20);
+        QTRY_COMPARE_WITH_TIMEOUT(ran, Storm, 60000);
+        QCOMPARE(deepest, 1);
+        QCOMPARE(mostBoxes, 1);
+        QMessageBox* box = failureBox();
+        QVERIFY(box);
+        QTRY_VERIFY2(box->text().contains(
+                         QStringLiteral("More failures while this message was open: 2998.")),
+                     qPrintable(box->text()));
+        QVERIFY(
+            box->text().startsWith(QStringLiteral("the disk is full\n\nthe log is unreadable")));
+
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!failureBox());
+        windows->guarded(&about, [] { throw std::runtime_error("once more"); });
+        QVERIFY(failureBox());
+        QCOMPARE(failureBox()->text(), QStringLiteral("once more"));
+        QCOMPARE(failureBoxes().size(), 1);
     }
 
     // The designs measure heights from the outer edge of a classic frame (19-pixel caption,

@@ -14,8 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 
 #ifdef Q_OS_WIN
@@ -678,6 +681,63 @@ private Q_SLOTS:
         whileMessageShows = nullptr;
         Q_EMIT s->activated();
         QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
+    }
+
+    // The configuration turns unreadable while the quick window is up: the refresh of its next
+    // activation is told in one box, a storm of failing "Log" clicks joins it, nothing waits in
+    // a loop of its own, and the activation that answering the box brings does not tell it again.
+    void failuresWhileShownAreOneMessage()
+    {
+        windows->setMessageHook({});
+        lib.conduits = numberedConduits(2);
+        Simple* s = load();
+        s->show();
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        auto boxes = [] {
+            QList<QMessageBox*> found;
+            for (QWidget* w : QApplication::allWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    found << box;
+            }
+            return found;
+        };
+        // A box that holds its caller in an event loop of its own would hold the test: answered.
+        bool waitedInLoop = false;
+        QTimer unblock;
+        connect(&unblock, &QTimer::timeout, [&] {
+            if (QThread::currentThread()->loopLevel() > 0) {
+                waitedInLoop = true;
+                for (QMessageBox* b : boxes())
+                    b->done(QMessageBox::Ok);
+            }
+        });
+        unblock.start(50);
+
+        lib.failWhen = [](const RecordedCall&) { return true; };
+        QWidget elsewhere;
+        elsewhere.show();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        s->activateWindow();
+        QTRY_VERIFY(boxes().size() == 1 || waitedInLoop);
+        QVERIFY2(!waitedInLoop, "a failure held its handler in an event loop of its own");
+        QMenu* menu = s->trayMenu();
+        for (int i = 0; i < 3000 && !waitedInLoop; ++i)
+            menu->findChild<QAction*>(QStringLiteral("mnuLog"))->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes().size(), 1);
+        QVERIFY(!waitedInLoop);
+        QMessageBox* box = boxes().front();
+        QVERIFY2(box->text().contains(QStringLiteral("scripted failure in ShowLog")),
+                 qPrintable(box->text()));
+
+        box->button(QMessageBox::Ok)->click();
+        // As the window manager does: the window under the box gets the focus back.
+        s->activateWindow();
+        QTRY_VERIFY(s->isActiveWindow());
+        QTest::qWait(100);
+        QCOMPARE(boxes().size(), 0);
+        QVERIFY(s->isVisible());
+        QVERIFY(!waitedInLoop);
     }
 
     // Defaults that cannot be stored (a read-only configuration) do not keep the window from
