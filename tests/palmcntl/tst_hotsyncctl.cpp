@@ -1,4 +1,5 @@
 // hotsyncctl, the HotSync side of the stand-in library, run as a program.
+#include "platform/palmcntl/store/sqlite.h"
 #include "platform/palmcntl/store/store.h"
 
 #include <QDateTime>
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <csignal>
 
@@ -84,6 +87,8 @@ private Q_SLOTS:
     void logFailsAfterCommit_data();
     void logFailsAfterCommit();
     void leftoversCleared();
+    void damage_data();
+    void damage();
 
 private:
     Result run(const QStringList& args);
@@ -813,6 +818,73 @@ void TestHotSyncCtl::leftoversCleared()
     make(QStringLiteral(".hotsync.db-dead02-journal"));
     QCOMPARE(run({"list"}).exitCode, 0);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"hotsync.db"});
+}
+
+void TestHotSyncCtl::damage_data()
+{
+    QTest::addColumn<QByteArray>("sql"); // as a buggy HotSync side would write it
+    QTest::addColumn<QString>("said");   // what and where
+
+    QTest::newRow("action 2.5") << QByteArray("INSERT INTO actions VALUES (1, X'6d656d6f', "
+                                              "'next', 2.5)")
+                                << "actions, user 1, creator \"memo\", kind \"next\": the action "
+                                   "2.5 is not a 32-bit whole number";
+    QTest::newRow("action 2^32, the check bypassed")
+        << QByteArray("PRAGMA ignore_check_constraints=1; INSERT INTO actions VALUES (1, "
+                      "X'6d656d6f', 'permanent', 4294967296)")
+        << "kind \"permanent\": the action 4294967296 is not a 32-bit whole number";
+    QTest::newRow("action 'two', the check bypassed")
+        << QByteArray("PRAGMA ignore_check_constraints=1; INSERT INTO actions VALUES (1, "
+                      "X'6d656d6f', 'next', 'two')")
+        << "the action \"two\" is not a 32-bit whole number";
+    QTest::newRow("unknown kind, the check bypassed")
+        << QByteArray("PRAGMA ignore_check_constraints=1; INSERT INTO actions VALUES (1, "
+                      "X'6d656d6f', 'later', 1)")
+        << "kind \"later\": the kind is neither \"permanent\" nor \"next\"";
+    QTest::newRow("creator as text beside the same as bytes")
+        << QByteArray("INSERT INTO conduits(creator, name) VALUES ('memo', 'Memo again')")
+        << "conduits, place 9: the creator \"memo\" is not four characters stored as bytes";
+    QTest::newRow("NUL inside a creator")
+        << QByteArray("INSERT INTO conduits(creator, name) VALUES (X'6d00656d', 'Nul')")
+        << "conduits, place 9: the creator \"m\\x00em\" is not four characters";
+    QTest::newRow("an action's creator as text")
+        << QByteArray("INSERT INTO actions VALUES (1, 'todo', 'next', 1)")
+        << "creator \"todo\", kind \"next\": the creator \"todo\" is not four characters";
+    QTest::newRow("a user ID that is not a whole number")
+        << QByteArray("INSERT INTO users(id, name) VALUES (2.5, 'Half')")
+        << "users, place 2: the user ID 2.5 is not a 32-bit whole number";
+}
+
+// Content this program never writes, put straight into the database: every command says the store
+// is damaged, naming what and where, and nothing of it becomes an action, is used up or is logged.
+void TestHotSyncCtl::damage()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QString, said);
+    QCOMPARE(run({"set", "date", "permanent", "3"}).exitCode, 0);
+    {
+        zelvanta::palmcntl::sql::Database db(QFile::encodeName(configPath()),
+                                             SQLITE_OPEN_READWRITE);
+        try {
+            db.exec(sql);
+        } catch (const zelvanta::palmcntl::sql::Error& e) {
+            QFAIL(e.what());
+        }
+    }
+    const QByteArray before = readBytes(configPath());
+    for (const QStringList& args :
+         {QStringList{"list"}, QStringList{"set", "todo", "next", "2"}, QStringList{"sync"},
+          QStringList{"remove", "memo"}, QStringList{"add", "abcd", "New"}}) {
+        const Result r = run(args);
+        QVERIFY2(r.exitCode == 1 &&
+                     r.err.contains(configPath() +
+                                    QStringLiteral(": The HotSync configuration is damaged.")) &&
+                     r.err.contains(said),
+                 qPrintable(args.join(' ') + ": " + r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+    QCOMPARE(readBytes(configPath()), before);
+    QVERIFY(!QFileInfo::exists(logPath()));
 }
 
 QTEST_GUILESS_MAIN(TestHotSyncCtl)
