@@ -127,21 +127,4 @@ std::int32_t RowConduits::address(LibraryObjects& lib, int row) const
     return creatorId;
 }
 
-std::int32_t packCreatorId(const std::string& fourChars)
-{
-    std::uint32_t v = 0;
-    for (char c : fourChars.substr(0, 4))
-        v = (v << 8) | static_cast<unsigned char>(c);
-    return static_cast<std::int32_t>(v);
-}
-
-std::string unpackCreatorId(std::int32_t id)
-{
-    const auto v = static_cast<std::uint32_t>(id);
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
-    return s;
-}
-
 } // namespace zelvanta::settings

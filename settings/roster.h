@@ -1,6 +1,7 @@
 // The per-window load of the conduit list, and conduit display names.
 #pragma once
 
+#include "settings/creator_id.h"
 #include "settings/dispatch.h"
 #include "settings/hotsync_error.h"
 #include "settings/sync_action.h"
@@ -97,9 +98,5 @@ private:
     std::int32_t creatorIdAt(LibraryObjects& lib, int row) const;
     std::vector<Row> m_rows;
 };
-
-// "memo" <-> 0x6D656D6F
-std::int32_t packCreatorId(const std::string& fourChars);
-std::string unpackCreatorId(std::int32_t id);
 
 } // namespace zelvanta::settings

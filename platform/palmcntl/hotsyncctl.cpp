@@ -2,8 +2,8 @@
 // lists actions, and simulates a HotSync. Works on the first desktop user.
 #include "platform/palmcntl/hotsync_log.h"
 #include "platform/palmcntl/store/store.h"
+#include "settings/creator_id.h"
 #include "settings/hotsync_error.h"
-#include "settings/roster.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

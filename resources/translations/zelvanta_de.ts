@@ -171,6 +171,18 @@
         <translation>Die HotSync-Konfiguration enthält keinen Desktop-Benutzer.</translation>
     </message>
     <message>
+        <source>The HotSync configuration was left alone: another user could change it.</source>
+        <translation>Die HotSync-Konfiguration wurde nicht angerührt: Ein anderer Benutzer könnte sie ändern.</translation>
+    </message>
+    <message>
+        <source>The HotSync log was left alone: another user could change it.</source>
+        <translation>Das HotSync-Protokoll wurde nicht angerührt: Ein anderer Benutzer könnte es ändern.</translation>
+    </message>
+    <message>
+        <source>The HotSync took place, but its lines could not be added to the HotSync log.</source>
+        <translation>Der HotSync hat stattgefunden, aber seine Zeilen konnten nicht in das HotSync-Protokoll geschrieben werden.</translation>
+    </message>
+    <message>
         <source>Nothing was saved. The window now lists the conduits as they are, with your choices kept for those still installed: check them and press OK again.</source>
         <translation>Es wurde nichts gespeichert. Das Fenster zeigt die Conduits jetzt so, wie sie sind, mit Ihrer Auswahl für die noch installierten: Prüfen Sie sie und drücken Sie erneut OK.</translation>
     </message>

@@ -10,6 +10,7 @@
 #include "tests/palmcntl/writer_process.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -146,6 +147,8 @@ private Q_SLOTS:
     void okKilled();
     void syncDuringOk();
     void syncRacingFirstWriters();
+    void syncKilled();
+    void firstCreatorKilled();
 
 private:
     QString configPath() const { return m_dir->path() + QStringLiteral("/hotsync/hotsync.db"); }
@@ -572,6 +575,100 @@ void TestContention::syncRacingFirstWriters()
     qInfo().noquote() << t.report("sync racing three first sets")
                       << QStringLiteral("(%1 rounds logged more than one HotSync)").arg(twice);
     QVERIFY2(t.lost == 0, qPrintable(t.report("sync racing three first sets")));
+}
+
+// A HotSync killed at any moment, here mostly the moment its log grows: the log holds a HotSync's
+// lines only when it was committed (its next-sync action used up). A kill may lose the lines of a
+// HotSync that took place, never log one that did not.
+void TestContention::syncKilled()
+{
+    const QString logPath = m_dir->path() + QStringLiteral("/hotsync/hotsync.log");
+    const auto logSize = [&] { return QFileInfo(logPath).size(); };
+    Tally t;
+    int logged = 0;
+    int lostLines = 0;
+    for (int kill = 0; kill < 60; ++kill) {
+        const int value = kill % 4;
+        HotSyncStore(configPath()).setAction(1, packCreatorId("memo"), ActionKind::NextSync, value);
+        const qint64 before = logSize();
+        QProcess sync;
+        sync.start(QStringLiteral(HOTSYNCCTL), {"sync"});
+        QVERIFY(sync.waitForStarted());
+        // Two in three the moment the log grows, else after a random time.
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 wait = QRandomGenerator::global()->bounded(30);
+        while (sync.state() == QProcess::Running && clock.elapsed() < 10000) {
+            if (kill % 3 == 2 ? clock.elapsed() >= wait : logSize() != before)
+                break;
+        }
+        ::kill(pid_t(sync.processId()), SIGKILL);
+        QVERIFY(sync.waitForFinished(10000));
+        ++t.tries;
+        QFile log(logPath);
+        QVERIFY(!log.exists() || log.open(QIODevice::ReadOnly));
+        const QByteArray added = log.readAll().mid(before);
+        const int next = actions("memo").second;
+        if (!added.isEmpty()) {
+            ++logged;
+            if (next != -1)
+                t.lose(QStringLiteral("kill %1: logged, but memo's next-sync action %2 is still "
+                                      "there")
+                           .arg(kill)
+                           .arg(value));
+            else if (added.count('\n') != 8 || !added.endsWith('\n'))
+                t.lose(QStringLiteral("kill %1: %2 bytes logged, not 8 lines")
+                           .arg(kill)
+                           .arg(added.size()));
+        } else if (next == -1) {
+            ++lostLines; // took place, its lines lost with the process: allowed
+        }
+    }
+    const QString report =
+        t.report("kill -9 of a HotSync") +
+        QStringLiteral(" (%1 logged, %2 took place unlogged)").arg(logged).arg(lostLines);
+    qInfo().noquote() << report;
+    QVERIFY2(t.lost == 0, qPrintable(report));
+}
+
+// The first store's creator killed at a random moment: whatever it left beside the store is gone
+// after the next start, and the store is whole.
+void TestContention::firstCreatorKilled()
+{
+    int leftBehind = 0;
+    Tally t;
+    for (int kill = 0; kill < 60; ++kill) {
+        const QString home = m_dir->path() + QStringLiteral("/first%1").arg(kill);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(QStringLiteral(HOTSYNCCTL), {"set", "memo", "next", "1"});
+        QVERIFY(first.waitForStarted());
+        QTest::qSleep(int(QRandomGenerator::global()->bounded(15)));
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(10000));
+        ++t.tries;
+        const QDir folder(home + QStringLiteral("/hotsync"));
+        const QStringList temps = QStringList{QStringLiteral(".hotsync.db-*")};
+        if (!folder.entryList(temps, QDir::Files | QDir::Hidden).isEmpty())
+            ++leftBehind;
+        QProcess next;
+        next.setProcessEnvironment(env);
+        next.start(QStringLiteral(HOTSYNCCTL), {"list"});
+        QVERIFY(next.waitForFinished(10000));
+        if (next.exitCode() != 0)
+            t.lose(QStringLiteral("kill %1: %2")
+                       .arg(kill)
+                       .arg(QString::fromUtf8(next.readAllStandardError().trimmed())));
+        const QStringList left = folder.entryList(temps, QDir::Files | QDir::Hidden);
+        if (!left.isEmpty())
+            t.lose(QStringLiteral("kill %1: %2 left").arg(kill).arg(left.join(QLatin1Char(' '))));
+    }
+    const QString report = t.report("kill -9 of a first store's creator") +
+                           QStringLiteral(" (%1 left something behind)").arg(leftBehind);
+    qInfo().noquote() << report;
+    QVERIFY2(t.lost == 0, qPrintable(report));
 }
 
 QTEST_GUILESS_MAIN(TestContention)

@@ -1,4 +1,5 @@
 // hotsyncctl, the HotSync side of the stand-in library, run as a program.
+#include "platform/palmcntl/store/sqlite.h"
 #include "platform/palmcntl/store/store.h"
 
 #include <QDateTime>
@@ -10,6 +11,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -77,6 +82,13 @@ private Q_SLOTS:
     void createdPrivate();
     void othersMayChange_data();
     void othersMayChange();
+    void stampsCarryOffset_data();
+    void stampsCarryOffset();
+    void logFailsAfterCommit_data();
+    void logFailsAfterCommit();
+    void leftoversCleared();
+    void damage_data();
+    void damage();
 
 private:
     Result run(const QStringList& args);
@@ -678,6 +690,201 @@ void TestHotSyncCtl::othersMayChange()
         QCOMPARE(readBytes(configPath()), store);
         QCOMPARE(readBytes(logPath()), log);
     }
+}
+
+void TestHotSyncCtl::stampsCarryOffset_data()
+{
+    QTest::addColumn<QByteArray>("tz");
+    QTest::addColumn<QString>("offset");
+    QTest::newRow("three hours east") << QByteArray("XYZ-3") << "+03:00";
+    QTest::newRow("five and a half hours west") << QByteArray("XYZ+5:30") << "-05:30";
+    QTest::newRow("UTC") << QByteArray("UTC") << "Z";
+}
+
+// Every line of the log says which time it is in: lines from either side of a clock change, or of
+// another time zone, read right.
+void TestHotSyncCtl::stampsCarryOffset()
+{
+    QFETCH(QByteArray, tz);
+    QFETCH(QString, offset);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TZ"), QString::fromLatin1(tz));
+    p.setProcessEnvironment(env);
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
+    p.start(QStringLiteral(HOTSYNCCTL), {"sync"});
+    QVERIFY(p.waitForFinished(30000));
+    const QDateTime end = QDateTime::currentDateTimeUtc().addSecs(1);
+    QCOMPARE(p.exitCode(), 0);
+    const QStringList logged = lines(QString::fromUtf8(readBytes(logPath())));
+    QCOMPARE(logged.size(), defaultList.size());
+    for (const QString& line : logged) {
+        const QString stamp = line.section('\t', 0, 0);
+        QVERIFY2(stamp.endsWith(offset), qPrintable(stamp));
+        const QDateTime when = QDateTime::fromString(stamp, Qt::ISODate);
+        QVERIFY2(when.isValid() && when >= start && when <= end, qPrintable(stamp));
+    }
+}
+
+void TestHotSyncCtl::logFailsAfterCommit_data()
+{
+    QTest::addColumn<bool>("appendOnly"); // the log cannot be cut back
+    QTest::newRow("the part written is taken back") << false;
+    QTest::newRow("the take-back fails too") << true;
+}
+
+// The log fails in the middle of a HotSync's lines (a file size limit stands in for a full disk):
+// the HotSync took place, its lines are printed, and the failure says so; the part already written
+// is taken back, and where that fails too, that is said as well.
+void TestHotSyncCtl::logFailsAfterCommit()
+{
+    QFETCH(bool, appendOnly);
+    QCOMPARE(run({"set", "memo", "next", "1"}).exitCode, 0);
+    // A log long enough that the store's own files stay below the limit.
+    QByteArray old;
+    while (old.size() < 256 * 1024)
+        old += "2026-01-01T00:00:00Z\tmemo\tSynchronize\tMemo Pad Conduit\n";
+    {
+        QFile f(logPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    QVERIFY(QFile::setPermissions(logPath(), QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray log = QFile::encodeName(logPath());
+    if (appendOnly) {
+        if (::geteuid() != 0)
+            QSKIP("an append-only file needs root to make");
+        QProcess chattr;
+        chattr.start(QStringLiteral("chattr"), {"+a", logPath()});
+        if (!chattr.waitForFinished() || chattr.exitCode() != 0)
+            QSKIP("the file system here has no append-only files");
+    }
+    const rlim_t limit = rlim_t(old.size() + 100);
+    QProcess p;
+    p.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    });
+    p.start(QStringLiteral(HOTSYNCCTL), {"sync"});
+    QVERIFY(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QStringList out = lines(QString::fromUtf8(p.readAllStandardOutput()));
+    const QByteArray after = readBytes(logPath());
+    if (appendOnly)
+        QProcess::execute(QStringLiteral("chattr"), {"-a", logPath()});
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains(logPath() + QStringLiteral(": The HotSync took place")), qPrintable(err));
+    QCOMPARE(err.contains(QStringLiteral("could not be taken back")), appendOnly);
+    QCOMPARE(out.size(), defaultList.size());
+    QVERIFY(out.at(3).contains(QStringLiteral("\tmemo\tDesktop overwrites Handheld\t")));
+    QCOMPARE(after.size(), old.size() + (appendOnly ? 100 : 0));
+    QVERIFY(after.startsWith(old));
+    // Committed: the next-sync action is used up.
+    QVERIFY(lines(run({"list"}).out).contains("memo\t-1\t-1\tMemo Pad Conduit"));
+}
+
+// What a creator of a first store that died left beside the store (its private file, SQLite's
+// files beside that) is cleared at the next start; the files of a creator at work are not.
+void TestHotSyncCtl::leftoversCleared()
+{
+    const QString folder = QFileInfo(configPath()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    const auto make = [&](const QString& name) {
+        QFile f(folder + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("SQLite format 3");
+    };
+    for (const char* name :
+         {".hotsync.db-dead01", ".hotsync.db-dead01-journal", ".hotsync.db-dead01-wal",
+          ".hotsync.db-gone01-journal", ".hotsync.db-live01", ".hotsync.db-live01-journal"})
+        make(QLatin1String(name));
+    if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
+        QSKIP("flock is missing");
+    QProcess live;
+    live.start(QStringLiteral("flock"),
+               {folder + "/.hotsync.db-live01", "sh", "-c", "echo locked; read x"});
+    QVERIFY(live.waitForReadyRead(10000));
+
+    QCOMPARE(run({"list"}).exitCode, 0);
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    live.write("\n");
+    live.closeWriteChannel();
+    QVERIFY(live.waitForFinished(10000));
+    QCOMPARE(left, (QStringList{".hotsync.db-live01", ".hotsync.db-live01-journal"}));
+    // Once its creator is gone, and with a store there, at the next start too.
+    QCOMPARE(run({"set", "memo", "next", "1"}).exitCode, 0);
+    make(QStringLiteral(".hotsync.db-dead02"));
+    make(QStringLiteral(".hotsync.db-dead02-journal"));
+    QCOMPARE(run({"list"}).exitCode, 0);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"hotsync.db"});
+}
+
+void TestHotSyncCtl::damage_data()
+{
+    QTest::addColumn<QByteArray>("sql"); // as a buggy HotSync side would write it
+    QTest::addColumn<QString>("said");   // what and where
+
+    QTest::newRow("action 2.5") << QByteArray("INSERT INTO actions VALUES (1, X'6d656d6f', "
+                                              "'next', 2.5)")
+                                << "actions, user 1, creator \"memo\", kind \"next\": the action "
+                                   "2.5 is not a 32-bit whole number";
+    QTest::newRow("action 2^32, the check bypassed")
+        << QByteArray("PRAGMA ignore_check_constraints=1; INSERT INTO actions VALUES (1, "
+                      "X'6d656d6f', 'permanent', 4294967296)")
+        << "kind \"permanent\": the action 4294967296 is not a 32-bit whole number";
+    QTest::newRow("action 'two', the check bypassed")
+        << QByteArray("PRAGMA ignore_check_constraints=1; INSERT INTO actions VALUES (1, "
+                      "X'6d656d6f', 'next', 'two')")
+        << "the action \"two\" is not a 32-bit whole number";
+    QTest::newRow("unknown kind, the check bypassed")
+        << QByteArray("PRAGMA ignore_check_constraints=1; INSERT INTO actions VALUES (1, "
+                      "X'6d656d6f', 'later', 1)")
+        << "kind \"later\": the kind is neither \"permanent\" nor \"next\"";
+    QTest::newRow("creator as text beside the same as bytes")
+        << QByteArray("INSERT INTO conduits(creator, name) VALUES ('memo', 'Memo again')")
+        << "conduits, place 9: the creator \"memo\" is not four characters stored as bytes";
+    QTest::newRow("NUL inside a creator")
+        << QByteArray("INSERT INTO conduits(creator, name) VALUES (X'6d00656d', 'Nul')")
+        << "conduits, place 9: the creator \"m\\x00em\" is not four characters";
+    QTest::newRow("an action's creator as text")
+        << QByteArray("INSERT INTO actions VALUES (1, 'todo', 'next', 1)")
+        << "creator \"todo\", kind \"next\": the creator \"todo\" is not four characters";
+    QTest::newRow("a user ID that is not a whole number")
+        << QByteArray("INSERT INTO users(id, name) VALUES (2.5, 'Half')")
+        << "users, place 2: the user ID 2.5 is not a 32-bit whole number";
+}
+
+// Content this program never writes, put straight into the database: every command says the store
+// is damaged, naming what and where, and nothing of it becomes an action, is used up or is logged.
+void TestHotSyncCtl::damage()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QString, said);
+    QCOMPARE(run({"set", "date", "permanent", "3"}).exitCode, 0);
+    {
+        zelvanta::palmcntl::sql::Database db(QFile::encodeName(configPath()),
+                                             SQLITE_OPEN_READWRITE);
+        try {
+            db.exec(sql);
+        } catch (const zelvanta::palmcntl::sql::Error& e) {
+            QFAIL(e.what());
+        }
+    }
+    const QByteArray before = readBytes(configPath());
+    for (const QStringList& args :
+         {QStringList{"list"}, QStringList{"set", "todo", "next", "2"}, QStringList{"sync"},
+          QStringList{"remove", "memo"}, QStringList{"add", "abcd", "New"}}) {
+        const Result r = run(args);
+        QVERIFY2(r.exitCode == 1 &&
+                     r.err.contains(configPath() +
+                                    QStringLiteral(": The HotSync configuration is damaged.")) &&
+                     r.err.contains(said),
+                 qPrintable(args.join(' ') + ": " + r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+    QCOMPARE(readBytes(configPath()), before);
+    QVERIFY(!QFileInfo::exists(logPath()));
 }
 
 QTEST_GUILESS_MAIN(TestHotSyncCtl)

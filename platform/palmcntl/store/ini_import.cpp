@@ -2,7 +2,7 @@
 
 #include "platform/palmcntl/store/failure.h"
 #include "platform/palmcntl/store/store_file.h"
-#include "settings/roster.h"
+#include "settings/creator_id.h"
 
 #include <QFile>
 #include <QSettings>

@@ -55,6 +55,8 @@ public:
     void run();
     void reset();
 
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL: what the column holds.
+    int type(int column) const;
     std::int64_t integer(int column) const;
     QByteArray bytes(int column) const;
     // The same without a copy: valid until the next step or reset.

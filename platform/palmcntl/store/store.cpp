@@ -4,8 +4,8 @@
 #include "platform/palmcntl/store/ini_import.h"
 #include "platform/palmcntl/store/store_file.h"
 #include "platform/xdg/xdg.h"
+#include "settings/creator_id.h"
 #include "settings/hotsync_error.h"
-#include "settings/roster.h"
 #include "settings/sync_action.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/palmcntl/store/tables.h"
 
-#include "settings/roster.h"
+#include "settings/creator_id.h"
 
 #include <sqlite3.h>
 
@@ -39,17 +39,83 @@ QByteArray kindName(ActionKind kind)
                                          : QByteArrayLiteral("next");
 }
 
-// A creator's four bytes as its CreatorId (big-endian, as packCreatorId).
+// A creator's four bytes as its CreatorId.
 std::int32_t packed(QByteArrayView creator)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(creator.data());
-    return std::int32_t((quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) |
-                        quint32(b[3]));
+    return packCreatorId(std::string_view(creator.data(), std::size_t(creator.size())));
 }
 
 QByteArray creatorBytes(std::int32_t creatorId)
 {
     return QByteArray::fromStdString(unpackCreatorId(creatorId));
+}
+
+// A row's columns with the types they were stored with, taken before anything reads them: a read
+// as text converts a number, and its type is not known after that.
+struct Row {
+    const sql::Statement& statement;
+    int types[4];
+
+    explicit Row(const sql::Statement& s, int columns) : statement(s), types{}
+    {
+        for (int i = 0; i < columns; ++i)
+            types[i] = s.type(i);
+    }
+    // A stored value as words for a report of damage: printable ASCII as it is, the rest escaped.
+    std::string shown(int column) const
+    {
+        const int type = types[column];
+        if (type == SQLITE_NULL)
+            return "NULL";
+        if (type == SQLITE_INTEGER)
+            return std::to_string(statement.integer(column));
+        const QByteArrayView bytes = statement.view(column);
+        const char* quote = type == SQLITE_FLOAT ? "" : "\"";
+        std::string out = quote;
+        constexpr char hex[] = "0123456789abcdef";
+        for (qsizetype i = 0; i < bytes.size() && i < 40; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"') {
+                out += char(c);
+            } else {
+                out += "\\x";
+                out += hex[c >> 4];
+                out += hex[c & 0xf];
+            }
+        }
+        if (bytes.size() > 40)
+            out += "...";
+        return out + quote;
+    }
+};
+
+// Content that this program never writes, found where it is: the store is damaged, and nothing of
+// it is turned into users, conduits or actions.
+[[noreturn]] void damaged(const std::string& where, const std::string& what)
+{
+    throw sql::Error(SQLITE_CORRUPT, where + ": " + what);
+}
+
+// A 32-bit whole number, stored as one; nothing else passes for it.
+std::int32_t whole(const Row& row, int column, const std::string& where, const char* name)
+{
+    const std::int64_t v =
+        row.types[column] == SQLITE_INTEGER ? row.statement.integer(column) : INT64_MAX;
+    if (v < INT32_MIN || v > INT32_MAX)
+        damaged(where,
+                std::string(name) + " " + row.shown(column) + " is not a 32-bit whole number");
+    return std::int32_t(v);
+}
+
+// A creator as this program stores one: four bytes (a BLOB), none of them a control character.
+std::int32_t creatorOf(const Row& row, int column, const std::string& where)
+{
+    const QByteArrayView creator =
+        row.types[column] == SQLITE_BLOB ? row.statement.view(column) : QByteArrayView();
+    if (creator.size() != 4 || !isValidCreator(QString::fromLatin1(creator)))
+        damaged(where, "the creator " + row.shown(column) +
+                           " is not four characters stored as bytes, free of control characters");
+    return packed(creator);
 }
 
 } // namespace
@@ -127,29 +193,53 @@ Snapshot Tables::read()
 {
     Snapshot s;
     s.fromFile = true;
-    while (m_users.step())
-        s.users.push_back({std::int32_t(m_users.integer(0)), m_users.bytes(1)});
-    m_users.reset();
-    while (m_conduits.step()) {
-        const QByteArrayView creator = m_conduits.view(0);
-        if (creator.size() != 4 || creator.contains('\0')) {
-            m_conduits.reset();
-            throw sql::Error(SQLITE_CORRUPT, "a conduit's creator is not four characters");
+    // Each statement is reset on the way out, damage found or not.
+    struct Reset {
+        sql::Statement& statement;
+        ~Reset() { statement.reset(); }
+    };
+    {
+        Reset reset{m_users};
+        for (int place = 1; m_users.step(); ++place) {
+            const Row row(m_users, 2);
+            const std::string where = "users, place " + std::to_string(place);
+            s.users.push_back({whole(row, 0, where, "the user ID"), m_users.bytes(1)});
         }
-        const std::int32_t id = packed(creator);
-        s.conduitIndex.insert(id, int(s.conduits.size()));
-        s.conduits.push_back({id, QString::fromLatin1(creator), m_conduits.bytes(1)});
     }
-    m_conduits.reset();
-    while (m_actions.step()) {
-        const QByteArrayView creator = m_actions.view(1);
-        if (creator.size() != 4)
-            continue; // the foreign key keeps these out
-        const quint64 slot = Snapshot::slot(std::int32_t(m_actions.integer(0)), packed(creator));
-        (m_actions.view(2) == "permanent" ? s.permanent : s.next)
-            .insert(slot, std::int32_t(m_actions.integer(3)));
+    {
+        Reset reset{m_conduits};
+        for (int place = 1; m_conduits.step(); ++place) {
+            const Row row(m_conduits, 2);
+            const std::string where = "conduits, place " + std::to_string(place);
+            const std::int32_t id = creatorOf(row, 0, where);
+            if (const auto twice = s.conduitIndex.constFind(id); twice != s.conduitIndex.cend())
+                damaged(where, "the creator " + row.shown(0) + " is listed at place " +
+                                   std::to_string(*twice + 1) + " too");
+            s.conduitIndex.insert(id, int(s.conduits.size()));
+            s.conduits.push_back(
+                {id, QString::fromLatin1(m_conduits.view(0)), m_conduits.bytes(1)});
+        }
     }
-    m_actions.reset();
+    {
+        Reset reset{m_actions};
+        while (m_actions.step()) {
+            const Row row(m_actions, 4);
+            const std::string where = "actions, user " + row.shown(0) + ", creator " +
+                                      row.shown(1) + ", kind " + row.shown(2);
+            const std::int32_t user = whole(row, 0, where, "the user ID");
+            const std::int32_t creator = creatorOf(row, 1, where);
+            const QByteArrayView kind =
+                row.types[2] == SQLITE_TEXT ? m_actions.view(2) : QByteArrayView();
+            if (kind != "permanent" && kind != "next")
+                damaged(where, "the kind is neither \"permanent\" nor \"next\"");
+            const std::int32_t value = whole(row, 3, where, "the action");
+            auto& table = kind == "permanent" ? s.permanent : s.next;
+            const quint64 slot = Snapshot::slot(user, creator);
+            if (table.contains(slot))
+                damaged(where, "the action is stored twice");
+            table.insert(slot, value);
+        }
+    }
     return s;
 }
 

@@ -32,8 +32,9 @@ public:
 
     // Moves with every commit of another connection: a cheap "anything new?".
     std::int64_t dataVersion();
-    // The whole content, in the transaction open now. Throws sql::Error (SQLITE_CORRUPT) on
-    // content that the schema should have kept out.
+    // The whole content, in the transaction open now. Throws sql::Error (SQLITE_CORRUPT), saying
+    // what and where, on content this program never writes: a value that is not a 32-bit whole
+    // number, a creator that is not four bytes, an unknown kind, a conduit or action twice.
     Snapshot read();
 
     void setAction(std::int32_t userId, std::int32_t creatorId, ActionKind kind,
