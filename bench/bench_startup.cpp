@@ -1,6 +1,7 @@
 // Start-up to tray-ready: Zelvanta with 20 conduits against a bare Qt tray program, under the same
-// platform in the same run. Every start is a fresh process; the figures are the wall time from
-// spawn to exit and the child's peak resident memory.
+// platform in the same run: Xvfb with trayer, from tests/e2e/desk_run.sh, or offscreen. Every start
+// is a fresh process; the figures are the wall time from spawn to exit and the child's peak
+// resident memory.
 //
 // This file builds two programs. With ZELVANTA_STARTUP_CHILD it is the Zelvanta side: the
 // program's own start-up, ended at the first turn of the event loop. It is kept apart from the
@@ -44,8 +45,6 @@ int main(int argc, char** argv)
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -148,53 +147,6 @@ Run runToExit(const Command& cmd, const fs::path& log)
     return run;
 }
 
-// A process that lives for the whole run: the virtual display or its notification area.
-class Background
-{
-public:
-    Background() = default;
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-    ~Background() { stop(); }
-
-    void adopt(pid_t pid)
-    {
-        stop();
-        m_pid = pid;
-    }
-    bool running()
-    {
-        if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) != 0)
-            m_pid = -1;
-        return m_pid > 0;
-    }
-    void stop()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
-
-std::string findProgram(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (!dirs.empty()) {
-        const auto colon = dirs.find(':');
-        const std::string candidate = std::string(dirs.substr(0, colon)) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    }
-    return {};
-}
-
 // The caller's environment without what would make the two programs start differently from a
 // user's desktop session (a session bus, scaling, styling, another display), plus `set`.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& set)
@@ -248,10 +200,7 @@ FileStamp fileStamp(const fs::path& path)
 
 struct Platform {
     std::string name; // QT_QPA_PLATFORM of both programs
-    std::string display;
     std::string description;
-    Background xvfb;
-    Background trayer;
 };
 
 struct Subject {
@@ -286,75 +235,56 @@ Run startOnce(const std::string& program, const std::vector<std::string>& args =
     return run;
 }
 
-// Xvfb on a display it picks itself, with trayer as the notification area. False when either
-// does not come up; the caller falls back to the offscreen platform.
-bool startVirtualDesktop(Platform& p, const std::string& xvfb, const std::string& trayer)
+// On the virtual desktop of tests/e2e/desk_run.sh, with trayer as the notification area: ready
+// once a tray icon can be shown there.
+bool onVirtualDesktop(Platform& p)
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
+    const char* display = std::getenv("DISPLAY");
+    if (!display)
         return false;
-    const Command server(
-        {xvfb, "-displayfd", "3", "-screen", "0", "1280x800x24", "-dpi", "96", "-nolisten", "tcp"},
-        childEnvironment({}));
-    const pid_t pid = spawn(server, g_setup.root / "xvfb.log", fds[1]);
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return false;
-    }
-    p.xvfb.adopt(pid);
-    // The number arrives once the server accepts clients, ended by a newline.
-    std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&pfd, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty())
-        return false;
-    p.display = ":" + number;
-
-    const Command panel({trayer, "--edge", "top", "--align", "right", "--widthtype", "request",
-                         "--height", "32", "--transparent", "false"},
-                        childEnvironment({"DISPLAY=" + p.display}));
-    const pid_t panelPid = spawn(panel, g_setup.root / "trayer.log");
-    if (panelPid < 0)
-        return false;
-    p.trayer.adopt(panelPid);
-
-    g_setup.env = childEnvironment({"DISPLAY=" + p.display, "QT_QPA_PLATFORM=xcb", "NO_AT_BRIDGE=1",
+    g_setup.env = childEnvironment({std::string("DISPLAY=") + display, "QT_QPA_PLATFORM=xcb",
+                                    "NO_AT_BRIDGE=1",
                                     "XDG_CONFIG_HOME=" + (g_setup.root / "config").string()});
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline && p.trayer.running()) {
-        if (startOnce(BENCH_BARE_TRAY, {"--probe"}).ok)
+    while (Clock::now() < deadline) {
+        if (startOnce(BENCH_BARE_TRAY, {"--probe"}).ok) {
+            p.name = "xcb";
+            p.description =
+                std::string("xcb on Xvfb ") + display + " with trayer as the notification area";
             return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
 }
 
-void setUpPlatform(Platform& p, bool forceOffscreen)
+void setUpPlatform(Platform& p, const std::string& whyOffscreen)
 {
-    const std::string xvfb = findProgram("Xvfb");
-    const std::string trayer = findProgram("trayer");
-    if (!forceOffscreen && !xvfb.empty() && !trayer.empty()) {
-        if (startVirtualDesktop(p, xvfb, trayer)) {
-            p.name = "xcb";
-            p.description = "xcb on Xvfb " + p.display + " with trayer as the notification area";
-            return;
-        }
-        p.trayer.stop();
-        p.xvfb.stop();
-    }
+    if (whyOffscreen.empty() && onVirtualDesktop(p))
+        return;
     p.name = "offscreen";
-    p.description =
-        std::string("offscreen (no notification area: Zelvanta keeps its window shown) - ") +
-        (forceOffscreen ? "asked for with --offscreen"
-         : xvfb.empty() || trayer.empty()
-             ? "Xvfb or trayer is not installed"
-             : "Xvfb with trayer did not come up, see " + g_setup.root.string());
+    p.description = "offscreen (no notification area: Zelvanta keeps its window shown) - " +
+                    (whyOffscreen.empty() ? "no tray icon could be shown on the virtual desktop"
+                                          : whyOffscreen);
     g_setup.env = childEnvironment({"QT_QPA_PLATFORM=offscreen", "NO_AT_BRIDGE=1",
                                     "XDG_CONFIG_HOME=" + (g_setup.root / "config").string()});
+}
+
+// Runs this benchmark again, with its arguments, on a virtual desktop with trayer (desk_run.sh).
+// The status it ends with; 77 where the desktop's programs are not installed.
+int onVirtualDesktopAgain(int argc, char** argv)
+{
+    std::vector<std::string> args{"/bin/bash", BENCH_DESK_RUN, "trayer",
+                                  fs::canonical("/proc/self/exe").string()};
+    args.insert(args.end(), argv + 1, argv + argc);
+    const Command cmd(std::move(args), childEnvironment({}));
+    pid_t pid = -1;
+    if (posix_spawn(&pid, cmd.program().c_str(), nullptr, nullptr, cmd.argv(), cmd.envp()) != 0)
+        return 77;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 void startUp(benchmark::State& state, Subject& subject)
@@ -450,6 +380,14 @@ int main(int argc, char** argv)
     }
     if (!initializeBenchmarks(args))
         return 1;
+    // Xvfb and trayer come from the end-to-end tests' script, which runs this again inside.
+    std::string whyOffscreen = forceOffscreen ? "asked for with --offscreen" : "";
+    if (whyOffscreen.empty() && !std::getenv("ZELVANTA_DESK_HOST")) {
+        const int status = onVirtualDesktopAgain(argc, argv);
+        if (status != 77)
+            return status;
+        whyOffscreen = "Xvfb or trayer is not installed";
+    }
 
     std::string pattern = (fs::temp_directory_path() / "zelvanta-bench-startup.XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -465,7 +403,7 @@ int main(int argc, char** argv)
         const FileStamp written = fileStamp(config);
 
         Platform platform;
-        setUpPlatform(platform, forceOffscreen);
+        setUpPlatform(platform, whyOffscreen);
         std::fprintf(summary, "Start-up benchmark platform: %s\n", platform.description.c_str());
         benchmark::AddCustomContext("platform", platform.description);
         benchmark::AddCustomContext("conduits", std::to_string(Conduits));

@@ -4,7 +4,7 @@ ZELVANTA_PACKAGES=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   qt6-wayland
-  libbenchmark-dev libsqlite3-dev
+  libbenchmark-dev libsqlite3-dev libxcb1-dev libxcb-xfixes0-dev
   xvfb xauth trayer xdotool imagemagick x11-utils openbox
   dbus appstream desktop-file-utils libglib2.0-bin weston
   xfce4-panel xfconf

@@ -1,5 +1,7 @@
 #include "platform/tray/trayhost.h"
 
+#include "platform/tray/xembed_selection.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,8 +11,6 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
-
-#include <utility>
 
 namespace zelvanta::tray
 {
@@ -25,8 +25,6 @@ constexpr int AskAgainMs = 250;
 constexpr int AsksAfterArrival = 8;
 // A watcher that hangs must not hang the program.
 constexpr int AnswerTimeoutMs = 2000;
-// Well within the wait for a notification area that has gone.
-constexpr int XEmbedPollMs = 1000;
 
 QDBusMessage hostQuestion()
 {
@@ -49,12 +47,6 @@ NotificationAreas::NotificationAreas(QObject* parent) : QObject(parent)
     m_askAgain.setInterval(AskAgainMs);
     m_askAgain.setSingleShot(true);
     connect(&m_askAgain, &QTimer::timeout, this, &NotificationAreas::askHost);
-    m_xembedPoll.setInterval(XEmbedPollMs);
-    connect(&m_xembedPoll, &QTimer::timeout, this, [this] {
-        const bool xembed = QSystemTrayIcon::isSystemTrayAvailable();
-        if (std::exchange(m_xembed, xembed) != xembed)
-            Q_EMIT changed();
-    });
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
@@ -138,15 +130,19 @@ bool NotificationAreas::qtTrayIsXEmbed()
     // answer it gets just after this one can only differ if a host registers in between.
     if (!onX11() || m_host || hostRegisteredNow())
         return false;
-    m_xembed = QSystemTrayIcon::isSystemTrayAvailable(); // Qt decides here
+    QSystemTrayIcon::isSystemTrayAvailable(); // Qt decides here
     m_qtDecided = true;
-    m_xembedPoll.start();
+    m_xembed = new XEmbedSelection(this);
+    connect(m_xembed, &XEmbedSelection::ownedChanged, this, &NotificationAreas::changed);
     return true;
 }
 
 bool NotificationAreas::xembedTray()
 {
-    return qtTrayIsXEmbed() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!qtTrayIsXEmbed())
+        return false;
+    // Qt's own answer may lag the event that told of the change by a few events.
+    return m_xembed->following() ? m_xembed->owned() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 } // namespace zelvanta::tray

@@ -11,6 +11,8 @@ class QDBusPendingCallWatcher;
 namespace zelvanta::tray
 {
 
+class XEmbedSelection;
+
 // Where an icon is shown: nowhere, in an XEmbed tray (older panels, trayer; X11 only), or by a
 // StatusNotifier host over D-Bus (KDE Plasma, XFCE, LXQt, waybar, GNOME's AppIndicator
 // extension), which draws the menu itself and reports a click, never a double-click. Windows'
@@ -52,9 +54,8 @@ private:
     QString m_watcher;
     bool m_host = false;
     bool m_qtDecided = false;
-    // Qt tells nobody outside itself when the XEmbed tray comes or goes: asked now and then.
-    QTimer m_xembedPoll;
-    bool m_xembed = false;
+    // Qt tells nobody outside itself when the XEmbed tray comes or goes: the X server does.
+    XEmbedSelection* m_xembed = nullptr;
     // A watcher that has just come up may not answer, or have its host, yet: ask it again a few
     // times before waiting for its signal.
     QTimer m_askAgain;

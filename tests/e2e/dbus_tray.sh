@@ -7,29 +7,16 @@
 # WAIT_MS: how long the program waits for a notification area, from the build.
 set -euo pipefail
 
-[ $# -eq 5 ] || {
-  echo "usage: $0 ZELVANTA HOTSYNCCTL SNI_HOST SCREENS_DIR WAIT_MS" >&2
-  exit 2
-}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=desktop.sh
+. "$here/desktop.sh"
+desk_begin "the D-Bus tray test" "ZELVANTA HOTSYNCCTL SNI_HOST SCREENS_DIR WAIT_MS" $# dbus-daemon \
+  weston
 zelvanta=$1
 hotsyncctl=$2
 sni_host=$3
 screens=$4
 wait_ms=$5
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=desktop.sh
-. "$here/desktop.sh"
-
-missing=$(desk_missing_tools)
-for t in dbus-daemon weston; do
-  command -v "$t" >/dev/null 2>&1 || missing+="$t "
-done
-if [ -n "$missing" ]; then
-  echo "SKIPPED: the D-Bus tray test needs $missing(scripts/test installs them)"
-  exit 77
-fi
-
-desk_init
 mkdir -p "$screens"
 
 # What the item's exported menu holds: one "TYPE:TOGGLE:LABEL" a line.

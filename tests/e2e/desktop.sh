@@ -63,6 +63,30 @@ desk_missing_tools() {
   done
 }
 
+# desk_begin WHAT "ARGUMENTS" COUNT [TOOL...]: the start of every end-to-end script. With COUNT
+# arguments given where ARGUMENTS (their names) asks for another number, prints the usage and
+# ends with 2; where a program it needs is not installed (the virtual desktop's, or a TOOL, a
+# name or a path), says the test (WHAT) is skipped and ends with 77; otherwise the private
+# environment (desk_init).
+desk_begin() {
+  local what=$1 usage=$2 given=$3 names missing t
+  shift 3
+  read -r -a names <<<"$usage"
+  if [ "$given" -ne "${#names[@]}" ]; then
+    echo "usage: $0 $usage" >&2
+    exit 2
+  fi
+  missing=$(desk_missing_tools)
+  for t in "$@"; do
+    command -v "$t" >/dev/null 2>&1 || missing+="$t "
+  done
+  if [ -n "$missing" ]; then
+    echo "SKIPPED: $what needs $missing(scripts/test installs them)"
+    exit 77
+  fi
+  desk_init
+}
+
 desk_cleanup() {
   local i pid
   for ((i = ${#DESK_PIDS[@]} - 1; i >= 0; i--)); do

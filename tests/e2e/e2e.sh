@@ -4,24 +4,13 @@
 # Usage: e2e.sh ZELVANTA HOTSYNCCTL SCREENS_DIR
 set -euo pipefail
 
-[ $# -eq 3 ] || {
-  echo "usage: $0 ZELVANTA HOTSYNCCTL SCREENS_DIR" >&2
-  exit 2
-}
-zelvanta=$1
-hotsyncctl=$2
-screens=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=desktop.sh
 . "$here/desktop.sh"
-
-missing=$(desk_missing_tools)
-if [ -n "$missing" ]; then
-  echo "SKIPPED: the end-to-end test needs $missing(scripts/test installs them)"
-  exit 77
-fi
-
-desk_init
+desk_begin "the end-to-end test" "ZELVANTA HOTSYNCCTL SCREENS_DIR" $#
+zelvanta=$1
+hotsyncctl=$2
+screens=$3
 mkdir -p "$screens"
 rm -f "$screens"/*.png
 

@@ -7,26 +7,16 @@
 # Usage: e2e_frames.sh ZELVANTA HOTSYNCCTL SCREENS_DIR bare|openbox|tall
 set -euo pipefail
 
-[ $# -eq 4 ] || {
-  echo "usage: $0 ZELVANTA HOTSYNCCTL SCREENS_DIR bare|openbox|tall" >&2
-  exit 2
-}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=desktop.sh
+. "$here/desktop.sh"
+# shellcheck disable=SC2046
+desk_begin "the frames test" "ZELVANTA HOTSYNCCTL SCREENS_DIR bare|openbox|tall" $# \
+  $([ "${4:-}" = bare ] || echo openbox)
 zelvanta=$1
 hotsyncctl=$2
 screens=$3
 desktop=$4
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=desktop.sh
-. "$here/desktop.sh"
-
-missing=$(desk_missing_tools)
-[ "$desktop" = bare ] || command -v openbox >/dev/null 2>&1 || missing+="openbox "
-if [ -n "$missing" ]; then
-  echo "SKIPPED: the frames test needs $missing(scripts/test installs them)"
-  exit 77
-fi
-
-desk_init
 mkdir -p "$screens"
 
 # Sixteen conduits: every window that lists them grows past its designed height.

@@ -5,25 +5,13 @@
 # Usage: e2e_wm.sh ZELVANTA HOTSYNCCTL SCREENS_DIR
 set -euo pipefail
 
-[ $# -eq 3 ] || {
-  echo "usage: $0 ZELVANTA HOTSYNCCTL SCREENS_DIR" >&2
-  exit 2
-}
-zelvanta=$1
-hotsyncctl=$2
-screens=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=desktop.sh
 . "$here/desktop.sh"
-
-missing=$(desk_missing_tools)
-command -v openbox >/dev/null 2>&1 || missing+="openbox "
-if [ -n "$missing" ]; then
-  echo "SKIPPED: the window-manager test needs $missing(scripts/test installs them)"
-  exit 77
-fi
-
-desk_init
+desk_begin "the window-manager test" "ZELVANTA HOTSYNCCTL SCREENS_DIR" $# openbox
+zelvanta=$1
+hotsyncctl=$2
+screens=$3
 mkdir -p "$screens"
 
 # Iconified by the window manager: its frame is unmapped and the state says hidden.

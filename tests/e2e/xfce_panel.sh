@@ -7,28 +7,14 @@
 # Usage: xfce_panel.sh ZELVANTA SCREENS_DIR
 set -euo pipefail
 
-[ $# -eq 2 ] || {
-  echo "usage: $0 ZELVANTA SCREENS_DIR" >&2
-  exit 2
-}
-zelvanta=$1
-screens=$2
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=desktop.sh
 . "$here/desktop.sh"
-
 xfconfd=$(compgen -G "/usr/lib/*/xfce4/xfconf/xfconfd" | head -n1 || true)
-missing=$(desk_missing_tools)
-for t in dbus-daemon dbus-send xfce4-panel; do
-  command -v "$t" >/dev/null 2>&1 || missing+="$t "
-done
-[ -n "$xfconfd" ] || missing+="xfconfd "
-if [ -n "$missing" ]; then
-  echo "SKIPPED: the xfce4-panel test needs $missing(scripts/test installs them)"
-  exit 77
-fi
-
-desk_init
+desk_begin "the xfce4-panel test" "ZELVANTA SCREENS_DIR" $# dbus-daemon dbus-send xfce4-panel \
+  "${xfconfd:-xfconfd}"
+zelvanta=$1
+screens=$2
 mkdir -p "$screens"
 # GTK's settings in memory, its caches in the scratch folder: nothing of the caller's is touched.
 export GSETTINGS_BACKEND=memory XDG_CACHE_HOME=$DESK_TMP/cache
