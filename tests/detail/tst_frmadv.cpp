@@ -351,6 +351,27 @@ private Q_SLOTS:
                  int(rowsAfter.size()) + (rowsAfter.contains(QStringLiteral("MemoPad")) ? 1 : 0));
     }
 
+    // Listed again after OK found the conduits changed, a row keeps the parts the user changed,
+    // by conduit, and shows what is stored in every other part.
+    void relistKeepsOnlyTheUsersChanges()
+    {
+        open({{"memo", "", 0, -1}, {"date", "", 0, -1}, {"todo", "", 0, -1}});
+        check(1)->setChecked(true);   // date: only "Set as Default"
+        combo(2)->setCurrentIndex(1); // todo: desktop overwrites
+        lib.conduits.erase(lib.conduits.begin());
+        lib.conduit("date").next = 3;
+        lib.conduit("todo").next = 2;
+        click(QStringLiteral("BtnOK"));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(adv()->conduitCount(), 2);
+        QCOMPARE(control<QLabel>(QStringLiteral("Label1_0"))->text().trimmed(),
+                 QStringLiteral("Date Book"));
+        QCOMPARE(combo(0)->currentIndex(), 3); // stored
+        QVERIFY(check(0)->isChecked());        // the user's
+        QCOMPARE(combo(1)->currentIndex(), 1); // the user's
+        QVERIFY(!check(1)->isChecked());
+    }
+
     // Enter presses the focused button, or OK from a list or a box; Esc is Cancel.
     void keys_data()
     {

@@ -379,6 +379,75 @@ private Q_SLOTS:
         QVERIFY(messages.isEmpty());
     }
 
+    // Esc and the close box are Cancel: the next show shows what is stored in every row.
+    void cancelDropsTheUsersTicks_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("close box") << true;
+    }
+    void cancelDropsTheUsersTicks()
+    {
+        QFETCH(bool, closeBox);
+        if (!shell->notificationAreaAvailable())
+            QSKIP("without a notification area Esc keeps the window and the close box ends");
+        lib.conduits = numberedConduits(2, 0);
+        Simple* s = load();
+        s->showFromTray();
+        QTest::mouseClick(label(s, 0), Qt::LeftButton);
+        QTest::mouseClick(label(s, 1), Qt::LeftButton);
+        lib.conduit("c001").next = 3; // what the user chose, stored by the HotSync side
+        if (closeBox) {
+            QCloseEvent box;
+            QSpontaneKeyEvent::setSpontaneous(&box);
+            static_cast<QObject*>(s)->event(&box);
+        } else {
+            QTest::keyClick(s, Qt::Key_Escape);
+        }
+        QVERIFY(!s->isVisible());
+        s->showFromTray();
+        QCOMPARE(check(s, 0)->state(), CheckState::Checked);
+        QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
+        QVERIFY(lib.writeTexts().empty());
+    }
+
+    // Conduits changed while the window was open: the rows listed again keep what the user
+    // changed, by conduit, and show what is stored in every other row, whether an activation or
+    // OK finds the change.
+    void relistKeepsOnlyTheUsersChanges_data()
+    {
+        QTest::addColumn<bool>("byOk");
+        QTest::newRow("activation") << false;
+        QTest::newRow("OK") << true;
+    }
+    void relistKeepsOnlyTheUsersChanges()
+    {
+        QFETCH(bool, byOk);
+        lib.conduits = {{"aaaa", "aaaa", 0, -1}, {"bbbb", "bbbb", 0, -1}, {"memo", "", 0, -1}};
+        Simple* s = load();
+        s->showFromTray();
+        QTest::mouseClick(label(s, 1), Qt::LeftButton); // bbbb cleared
+        // Meanwhile: a conduit above removed, memo set to do nothing, one added at the end.
+        lib.conduits.erase(lib.conduits.begin());
+        lib.conduit("memo").next = 3;
+        lib.conduits.push_back({"cccc", "cccc", 1, -1});
+        if (byOk)
+            QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        else
+            Q_EMIT s->activated();
+        QCOMPARE(messages.size(), byOk ? 1 : 0);
+        QStringList rows;
+        for (int i = 0; i < s->conduitCount(); ++i)
+            rows << label(s, i)->text().trimmed();
+        QCOMPARE(rows, (QStringList{"bbbb", "MemoPad", "cccc"}));
+        QCOMPARE(check(s, 0)->state(), CheckState::Unchecked); // the user's
+        QCOMPARE(check(s, 1)->state(), CheckState::Unchecked); // stored
+        QCOMPARE(check(s, 2)->state(), CheckState::Grayed);    // stored
+        lib.clearCalls();
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(lib.writeTexts(), texts({"WriteNextSync(&bbbb, 3)", "WriteNextSync(&memo, 3)"}));
+    }
+
     // OK is one decision: its writes go in one scope, committed at the end, or dropped when a
     // write fails, the window then staying open with the user's ticks.
     void okWritesInOneScope()
