@@ -70,7 +70,7 @@ QString allDefaultCaption()
 }
 QString nothingDefaultCaption()
 {
-    return FrmAdv::tr("&Nothing Default");
+    return FrmAdv::tr("Nothing De&fault"); // "Do &Nothing" has N
 }
 
 QString warning(const QString& side)

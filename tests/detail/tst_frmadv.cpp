@@ -210,9 +210,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<QString>("caption");
 
-        QTest::newRow("once ticks every row") << 1 << true << "&Nothing Default";
+        QTest::newRow("once ticks every row") << 1 << true << "Nothing De&fault";
         QTest::newRow("twice clears every row") << 2 << false << "&All Default";
-        QTest::newRow("three times ticks again") << 3 << true << "&Nothing Default";
+        QTest::newRow("three times ticks again") << 3 << true << "Nothing De&fault";
     }
 
     void allDefault()
@@ -228,6 +228,8 @@ private Q_SLOTS:
         for (int row = 0; row < 3; ++row)
             QCOMPARE(check(row)->isChecked(), ticked);
         QCOMPARE(control<forms::Button>(QStringLiteral("BtnAll"))->caption(), caption);
+        // Alt and a letter presses one button, whichever caption it has.
+        QCOMPARE(mnemonicClashes(adv()), QStringList());
     }
 
     void okWrites_data()

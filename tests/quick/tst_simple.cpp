@@ -918,6 +918,14 @@ private Q_SLOTS:
         QVERIFY(!s->isVisible());
     }
 
+    // Alt and a letter presses one control (two claiming a key only move the focus).
+    void everyKeyBelongsToOneControl()
+    {
+        lib.conduits = numberedConduits(2);
+        Simple* s = load();
+        QCOMPARE(mnemonicClashes(s), QStringList());
+    }
+
     // A double-click, "&Simple" and a second start all bring a minimized window back.
     void showingRestoresAMinimizedWindow_data()
     {
