@@ -72,7 +72,11 @@ Simple::Simple(Library& library, TrayDec::Shell& shell)
 
     hide();
     // Without a notification area, hiding would leave the program unreachable.
-    m_shell.awaitNotificationArea(this, [this] { show(); });
+    m_shell.awaitNotificationArea(this, [this] {
+        m_fallback = true;
+        show();
+    });
+    qApp->installEventFilter(this);
 }
 
 Simple::~Simple()
@@ -343,6 +347,29 @@ void Simple::contextMenuEvent(QContextMenuEvent* e)
         return;
     }
     mnuPS->popup(e->globalPos());
+}
+
+bool Simple::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Hide && m_fallback && !m_keepQueued && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow()) {
+        // After the event: a window that hides to show another (Advanced, Simple) has done so.
+        m_keepQueued = true;
+        QTimer::singleShot(0, this, [this] { keepAWindow(); });
+    }
+    return forms::RosterForm::eventFilter(watched, e);
+}
+
+void Simple::keepAWindow()
+{
+    m_keepQueued = false;
+    if (m_unloading || m_shell.notificationAreaAvailable())
+        return;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            return;
+    }
+    guarded([this] { showFromTray(); });
 }
 
 void Simple::removeTrayIcon()

@@ -42,6 +42,8 @@ protected:
     void closeRequested(QCloseEvent* e) override;
     // Without a notification area the tray menu opens on the window itself.
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // Notices every window that hides, for keepAWindow.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     void stackRow(int i) override;
     void presentRow(const settings::ConduitRow& row) override;
@@ -64,6 +66,8 @@ private:
     void storeDefaults(const std::vector<settings::ConduitRow>& loaded);
     // Hidden by Esc or the close box: what the user changed is dropped.
     void cancel();
+    // Without a notification area, a window that leaves none shown brings the quick window back.
+    void keepAWindow();
 
     std::unique_ptr<settings::Dispatch> HotSyncApi1;
 
@@ -90,6 +94,9 @@ private:
     TrayDec::NOTIFYICONDATA m_tray;
 
     bool m_unloading = false;
+    // Shown because no notification area came up; nothing but a window reaches the program.
+    bool m_fallback = false;
+    bool m_keepQueued = false;
 };
 
 } // namespace zelvanta::quick

@@ -612,6 +612,38 @@ private Q_SLOTS:
         s->trayMenu()->hide();
     }
 
+    // Without a notification area, a window that leaves none shown brings the quick window
+    // back, refreshed; with one, the icon is there to come back from.
+    void noWindowIsLost_data()
+    {
+        QTest::addColumn<bool>("unload");
+        QTest::newRow("Advanced hidden") << false;
+        QTest::newRow("Advanced unloaded") << true;
+    }
+    void noWindowIsLost()
+    {
+        QFETCH(bool, unload);
+        lib.conduits = numberedConduits(2, 0);
+        registerDetailStandIns();
+        Simple* s = load();
+        s->show();
+        QTest::mouseClick(child(s, "btnAdv"), Qt::LeftButton);
+        QWidget* adv = windows->find(window::FrmAdv);
+        QVERIFY(adv->isVisible());
+        QVERIFY(!s->isVisible());
+        lib.conduit("c001").next = 3; // saved by the Advanced window
+        if (unload)
+            windows->unload(window::FrmAdv);
+        else
+            adv->hide();
+        const bool noArea = !shell->notificationAreaAvailable();
+        QTRY_COMPARE(s->isVisible(), noArea);
+        QTest::qWait(20);
+        QCOMPARE(s->isVisible(), noArea);
+        if (noArea)
+            QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
+    }
+
     // The window waits for a notification area before it shows itself instead.
     void waitsForNotificationArea()
     {
