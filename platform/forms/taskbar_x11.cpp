@@ -28,10 +28,11 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 void keepOutOfTaskBar(QWidget* window)
 {
     // Wayland and the offscreen platform have no such hint.
+    // The interface is there on every platform of an X11 build; only xcb has a connection.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
         return;
-    xcb_connection_t* c = x11->connection();
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
