@@ -1,10 +1,12 @@
 #include "detail/frmabout.h"
 
 #include "platform/forms/registry.h"
+#include "platform/forms/taskbar.h"
 #include "platform/forms/window_names.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QShowEvent>
 #include <QUrl>
 #include <QVersionNumber>
 
@@ -53,6 +55,14 @@ FrmAbout::FrmAbout() : forms::Form(window::FrmAbout, {1815, 2100, 5730, 3555})
                             .arg(version.microVersion()));
     lblTitle->setText(title);
     lblDescription->setText(instructions().join(QStringLiteral("\r\n")));
+}
+
+void FrmAbout::showEvent(QShowEvent* e)
+{
+    // Before the window is mapped: a dialog the program opens, not a window of its own.
+    if (!e->spontaneous())
+        forms::keepOutOfTaskBar(this);
+    forms::Form::showEvent(e);
 }
 
 QUrl FrmAbout::homePage()

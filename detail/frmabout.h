@@ -21,6 +21,9 @@ public:
     static QUrl homePage();
     static QUrl feedbackMail();
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void buildControls();
     // Places a link at the end of a line of the description.

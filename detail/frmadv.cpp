@@ -70,7 +70,7 @@ QString allDefaultCaption()
 }
 QString nothingDefaultCaption()
 {
-    return FrmAdv::tr("&Nothing Default");
+    return FrmAdv::tr("Nothing De&fault"); // "Do &Nothing" has N
 }
 
 QString warning(const QString& side)
@@ -222,16 +222,15 @@ QList<QWidget*> FrmAdv::tabAfterRows() const
     return {BtnOK, BtnInfo, BtnSync, BtnNoth, btnRstrHH, BtnRstrPC, BtnAll, BtnSimple, BtnCancel};
 }
 
-QVariant FrmAdv::choice(int row) const
+QVariantList FrmAdv::choice(int row) const
 {
-    return QVariantList{Combo1[row]->currentIndex(), Check1[row]->isChecked()};
+    return {Combo1[row]->currentIndex(), Check1[row]->isChecked()};
 }
 
-void FrmAdv::setChoice(int row, const QVariant& choice)
+void FrmAdv::setChoice(int row, const QVariantList& choice)
 {
-    const QVariantList c = choice.toList();
-    Combo1[row]->setCurrentIndex(c.value(0).toInt());
-    Check1[row]->setChecked(c.value(1).toBool());
+    Combo1[row]->setCurrentIndex(choice.value(0).toInt());
+    Check1[row]->setChecked(choice.value(1).toBool());
 }
 
 void FrmAdv::selectAll(SyncAction action, const QString& warningText)

@@ -27,8 +27,8 @@ protected:
     forms::RowsFit rowsFit() const override;
     QList<QWidget*> tabRow(int i) const override;
     QList<QWidget*> tabAfterRows() const override;
-    QVariant choice(int row) const override;
-    void setChoice(int row, const QVariant& choice) override;
+    QVariantList choice(int row) const override;
+    void setChoice(int row, const QVariantList& choice) override;
 
 private:
     void buildControls();

@@ -54,11 +54,7 @@ Simple::Simple(Library& library, TrayDec::Shell& shell)
     buildControls();
     buildMenu();
 
-    m_loading = true;
-    loadRows();
-    m_loading = false;
-    storeDefaults();
-    rememberShown();
+    storeDefaults(loadRows());
     btnClearAll->setDefault(false);
     btnOK->setDefault(true);
 
@@ -77,6 +73,7 @@ Simple::Simple(Library& library, TrayDec::Shell& shell)
     hide();
     // Without a notification area, hiding would leave the program unreachable.
     m_shell.awaitNotificationArea(this);
+    qApp->installEventFilter(this);
 }
 
 Simple::~Simple()
@@ -85,20 +82,21 @@ Simple::~Simple()
     m_shell.forgetWindow(m_tray.hWnd);
 }
 
-void Simple::storeDefaults()
+void Simple::storeDefaults(const std::vector<ConduitRow>& loaded)
 {
+    // A configuration that cannot be written is still shown: the defaults are told to be
+    // missing once the window is up, and none of them is half stored.
+    std::exception_ptr failed;
     try {
-        if (m_defaults && !m_defaultsFailed)
-            std::exchange(m_defaults, nullptr)->commit();
+        StoreDefaults(lib(), loaded);
     } catch (const HotSyncError&) {
-        m_defaultsFailed = std::current_exception();
+        failed = std::current_exception();
     }
-    if (!m_defaultsFailed)
+    if (!failed)
         return;
     // Said once the registry has the window, from the event loop.
-    QTimer::singleShot(0, this, [this] {
-        guarded([this] { std::rethrow_exception(std::exchange(m_defaultsFailed, nullptr)); });
-    });
+    QTimer::singleShot(0, this,
+                       [this, failed] { guarded([failed] { std::rethrow_exception(failed); }); });
 }
 
 void Simple::buildControls()
@@ -120,7 +118,8 @@ void Simple::buildControls()
 
     btnInfo = button("btnInfo", tr("&Info"), {2040, 1560, 975, 375});
     btnAdv = button("btnAdv", tr("&Advanced"), {2040, 2040, 975, 375});
-    btnAbout = button("btnAbout", tr("&About"), {2040, 2520, 975, 375});
+    // "&Advanced" has A.
+    btnAbout = button("btnAbout", tr("A&bout"), {2040, 2520, 975, 375});
     btnOK = button("btnOK", tr("&Ok"), {960, DesignedOkTop, 975, 375});
     btnOK->setFont(forms::msSansSerif(true));
 
@@ -195,28 +194,10 @@ void Simple::presentRow(const ConduitRow& row)
     forms::nameRow(label, row.displayName, row.fullName);
     forms::nameRow(box, row.displayName, row.fullName);
 
-    if (row.permanentAction == SyncAction::NotSet) {
-        // A conduit without a standing setting starts out with the default, and says so; an
-        // action pending for the next HotSync stays, and is what the box shows.
-        applyAction(box, DefaultAction);
-        if (m_loading && !m_defaultsFailed) {
-            // A configuration that cannot be written is still shown: the defaults are told
-            // to be missing once the window is up, and none of them is half stored.
-            try {
-                if (!m_defaults && lib().library)
-                    m_defaults = lib().library->beginWrites();
-                std::int32_t creatorId = row.creatorId;
-                WritePermanent(*lib().userData, creatorId, DefaultAction);
-                if (row.nextSyncAction == SyncAction::NotSet)
-                    WriteNextSync(*lib().userData, creatorId, DefaultAction);
-            } catch (const HotSyncError&) {
-                m_defaults.reset();
-                m_defaultsFailed = std::current_exception();
-            }
-        }
-    } else {
-        applyAction(box, row.permanentAction);
-    }
+    // A conduit without a standing setting starts out with the default (the load stores it);
+    // an action pending for the next HotSync stays, and is what the box shows.
+    applyAction(box,
+                row.permanentAction == SyncAction::NotSet ? DefaultAction : row.permanentAction);
     applyAction(box, row.nextSyncAction);
 }
 
@@ -264,44 +245,33 @@ void Simple::showEmptyRow(bool empty)
     Check1[0]->setEnabled(!empty);
 }
 
-QVariant Simple::choice(int row) const
+QVariantList Simple::choice(int row) const
 {
-    return int(Check1[row]->state());
+    return {int(Check1[row]->state())};
 }
 
-void Simple::setChoice(int row, const QVariant& choice)
+void Simple::setChoice(int row, const QVariantList& choice)
 {
-    Check1[row]->setState(CheckState(choice.toInt()));
-}
-
-void Simple::rememberShown()
-{
-    m_shown.resize(std::size_t(N));
-    for (int i = 0; i < N; ++i)
-        m_shown[std::size_t(i)] = Check1[i]->state();
+    Check1[row]->setState(CheckState(choice.value(0).toInt()));
 }
 
 void Simple::refresh()
 {
+    std::vector<StoredActions> stored;
+    try {
+        stored = ReadActions(lib(), rows());
+    } catch (const RosterChangedError&) {
+        // The rows no longer match the installed conduits: show the list as it is now.
+        reloadRows();
+        return;
+    }
     for (int i = 0; i < N; ++i) {
-        std::int32_t creatorId = 0;
-        try {
-            creatorId = addressRow(i);
-        } catch (const RosterChangedError&) {
-            // The rows no longer match the installed conduits: show the list as it is now.
-            reloadRows();
-            rememberShown();
-            return;
-        }
-        const SyncAction permanent = ReadPermanent(*lib().userData, creatorId);
-        const SyncAction next = ReadNextSync(*lib().userData, creatorId);
         // A row the user changed since it was last shown keeps the user's choice.
-        forms::TickBox* box = Check1[i];
-        if (box->state() != m_shown[std::size_t(i)])
+        if (changedByUser(i))
             continue;
-        applyAction(box, permanent);
-        applyAction(box, next);
-        m_shown[std::size_t(i)] = box->state();
+        applyAction(Check1[i], stored[std::size_t(i)].permanent);
+        applyAction(Check1[i], stored[std::size_t(i)].nextSync);
+        rememberShown(i);
     }
 }
 
@@ -376,6 +346,29 @@ void Simple::contextMenuEvent(QContextMenuEvent* e)
     mnuPS->popup(e->globalPos());
 }
 
+bool Simple::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Hide && !m_keepQueued && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() && !m_shell.notificationAreaAvailable()) {
+        // After the event: a window that hides to show another (Advanced, Simple) has done so.
+        m_keepQueued = true;
+        QTimer::singleShot(0, this, [this] { keepAWindow(); });
+    }
+    return forms::RosterForm::eventFilter(watched, e);
+}
+
+void Simple::keepAWindow()
+{
+    m_keepQueued = false;
+    if (m_unloading || m_shell.notificationAreaAvailable())
+        return;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            return;
+    }
+    guarded([this] { showFromTray(); });
+}
+
 void Simple::removeTrayIcon()
 {
     m_shell.Shell_NotifyIcon(TrayDec::NIM_DELETE, m_tray);
@@ -387,11 +380,17 @@ void Simple::exitProgram()
     close();
 }
 
+void Simple::cancel()
+{
+    dropChanges();
+    hide();
+}
+
 void Simple::escapePressed()
 {
     // Esc does what the close box does, short of ending the program.
     if (m_shell.notificationAreaAvailable())
-        hide();
+        cancel();
 }
 
 void Simple::closeBoxRequested(QCloseEvent* e)
@@ -399,7 +398,7 @@ void Simple::closeBoxRequested(QCloseEvent* e)
     // The close box only hides, unless there is no notification area to come back from.
     if (m_shell.notificationAreaAvailable()) {
         e->ignore();
-        hide();
+        cancel();
         return;
     }
     closeRequested(e);

@@ -7,7 +7,6 @@
 
 #include <QMenu>
 
-#include <exception>
 #include <memory>
 #include <vector>
 
@@ -43,6 +42,8 @@ protected:
     void closeRequested(QCloseEvent* e) override;
     // Without a notification area the tray menu opens on the window itself.
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // Notices every window that hides, for keepAWindow.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     void stackRow(int i) override;
     void presentRow(const settings::ConduitRow& row) override;
@@ -51,8 +52,8 @@ protected:
     QList<QWidget*> tabRow(int i) const override;
     QList<QWidget*> tabAfterRows() const override;
     void showEmptyRow(bool empty) override;
-    QVariant choice(int row) const override;
-    void setChoice(int row, const QVariant& choice) override;
+    QVariantList choice(int row) const override;
+    void setChoice(int row, const QVariantList& choice) override;
 
 private:
     void buildControls();
@@ -61,10 +62,12 @@ private:
     void labelClicked(int row);
     void fillAll(forms::CheckState s);
     void removeTrayIcon();
-    // Commits the defaults the load wrote; a failure is told, and the program goes on.
-    void storeDefaults();
-    // Remembers the rows as they are now as what the store said.
-    void rememberShown();
+    // Stores the start-up's defaults; a failure is told, and the program goes on.
+    void storeDefaults(const std::vector<settings::ConduitRow>& loaded);
+    // Hidden by Esc or the close box: what the user changed is dropped.
+    void cancel();
+    // Without a notification area, a window that leaves none shown brings the quick window back.
+    void keepAWindow();
 
     std::unique_ptr<settings::Dispatch> HotSyncApi1;
 
@@ -90,14 +93,8 @@ private:
     TrayDec::Shell& m_shell;
     TrayDec::NOTIFYICONDATA m_tray;
 
-    // Each row's state as the last load, refresh or OK left it: a row showing anything else
-    // was changed by the user, and a refresh keeps it.
-    std::vector<forms::CheckState> m_shown;
-    // The start-up load's writes of the default, made as one.
-    std::unique_ptr<settings::WriteScope> m_defaults;
-    std::exception_ptr m_defaultsFailed;
-    bool m_loading = false;
     bool m_unloading = false;
+    bool m_keepQueued = false;
 };
 
 } // namespace zelvanta::quick

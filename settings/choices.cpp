@@ -23,4 +23,21 @@ void WriteChoices(LibraryObjects& lib, const RowConduits& rows,
         scope->commit();
 }
 
+void StoreDefaults(LibraryObjects& lib, const std::vector<ConduitRow>& rows)
+{
+    std::unique_ptr<WriteScope> scope;
+    for (const ConduitRow& row : rows) {
+        if (row.permanentAction != SyncAction::NotSet)
+            continue;
+        if (!scope && lib.library)
+            scope = lib.library->beginWrites();
+        std::int32_t creatorId = row.creatorId;
+        WritePermanent(*lib.userData, creatorId, DefaultAction);
+        if (row.nextSyncAction == SyncAction::NotSet)
+            WriteNextSync(*lib.userData, creatorId, DefaultAction);
+    }
+    if (scope)
+        scope->commit();
+}
+
 } // namespace zelvanta::settings

@@ -127,4 +127,18 @@ std::int32_t RowConduits::address(LibraryObjects& lib, int row) const
     return creatorId;
 }
 
+std::vector<StoredActions> ReadActions(LibraryObjects& lib, const RowConduits& rows)
+{
+    std::vector<StoredActions> actions;
+    actions.reserve(std::size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        std::int32_t creatorId = rows.address(lib, i); // passed by reference
+        StoredActions a;
+        a.permanent = ReadPermanent(*lib.userData, creatorId);
+        a.nextSync = ReadNextSync(*lib.userData, creatorId);
+        actions.push_back(a);
+    }
+    return actions;
+}
+
 } // namespace zelvanta::settings

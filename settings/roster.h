@@ -99,4 +99,14 @@ private:
     std::vector<Row> m_rows;
 };
 
+// A row's two stored actions, as read now.
+struct StoredActions {
+    SyncAction permanent = SyncAction::NotSet;
+    SyncAction nextSync = SyncAction::NotSet;
+};
+
+// Addresses every row again and reads its permanent, then its next-sync action, row by row;
+// RosterChangedError when a row no longer shows its conduit. Never writes.
+std::vector<StoredActions> ReadActions(LibraryObjects& lib, const RowConduits& rows);
+
 } // namespace zelvanta::settings

@@ -26,19 +26,21 @@ QWidget* RosterForm::firstFocus() const
     return first.isEmpty() ? nullptr : first.front();
 }
 
-QVariant RosterForm::choice(int) const
+QVariantList RosterForm::choice(int) const
 {
     return {};
 }
 
-void RosterForm::setChoice(int, const QVariant&) {}
+void RosterForm::setChoice(int, const QVariantList&) {}
 
-void RosterForm::loadRows()
+std::vector<ConduitRow> RosterForm::loadRows()
 {
     m_rows.clear();
+    std::vector<ConduitRow> loaded;
     const RosterInfo info = LoadRoster(m_lib, {[this](int i) { stackRow(i); },
-                                               [this](const ConduitRow& row) {
+                                               [this, &loaded](const ConduitRow& row) {
                                                    m_rows.add(row);
+                                                   loaded.push_back(row);
                                                    presentRow(row);
                                                }});
     N = info.count;
@@ -60,20 +62,59 @@ void RosterForm::loadRows()
         order << lastRow.back();
     order << tabAfterRows();
     forms::setTabOrder(order);
+    rememberShown();
+    return loaded;
 }
 
 void RosterForm::reloadRows()
 {
-    std::unordered_map<std::int32_t, QVariant> kept;
-    for (int i = 0; i < N; ++i)
-        kept[m_rows.creatorAt(i)] = choice(i);
+    // Only what the user changed travels, by conduit; an invalid part stands for "as stored".
+    std::unordered_map<std::int32_t, QVariantList> kept;
+    for (int i = 0; i < N; ++i) {
+        const QVariantList now = choice(i);
+        const QVariantList& shown = m_shown[std::size_t(i)];
+        QVariantList changed;
+        for (qsizetype k = 0; k < now.size(); ++k)
+            changed << (now[k] != shown.value(k) ? now[k] : QVariant());
+        if (changedByUser(i))
+            kept[m_rows.creatorAt(i)] = changed;
+    }
     clearRows();
     loadRows();
     for (int i = 0; i < N; ++i) {
         const auto it = kept.find(m_rows.creatorAt(i));
-        if (it != kept.end())
-            setChoice(i, it->second);
+        if (it == kept.end())
+            continue;
+        QVariantList c = choice(i);
+        for (qsizetype k = 0; k < c.size() && k < it->second.size(); ++k) {
+            if (it->second[k].isValid())
+                c[k] = it->second[k];
+        }
+        setChoice(i, c);
     }
+}
+
+void RosterForm::rememberShown()
+{
+    m_shown.resize(std::size_t(N));
+    for (int i = 0; i < N; ++i)
+        rememberShown(i);
+}
+
+void RosterForm::rememberShown(int row)
+{
+    m_shown.at(std::size_t(row)) = choice(row);
+}
+
+bool RosterForm::changedByUser(int row) const
+{
+    return choice(row) != m_shown.at(std::size_t(row));
+}
+
+void RosterForm::dropChanges()
+{
+    for (int i = 0; i < N; ++i)
+        setChoice(i, m_shown[std::size_t(i)]);
 }
 
 void RosterForm::writeChoices(const std::vector<RowChoice>& choices)
@@ -85,11 +126,6 @@ void RosterForm::writeChoices(const std::vector<RowChoice>& choices)
         e.setReloaded();
         throw;
     }
-}
-
-std::int32_t RosterForm::addressRow(int i)
-{
-    return m_rows.address(m_lib, i);
 }
 
 } // namespace zelvanta::forms

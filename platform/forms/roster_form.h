@@ -40,21 +40,28 @@ protected:
     virtual QList<QWidget*> tabAfterRows() const = 0;
     // Without conduits the designed row stands for none: its controls are switched off.
     virtual void showEmptyRow(bool empty);
-    // What the user chose in a row, kept by conduit across a reload.
-    virtual QVariant choice(int row) const;
-    virtual void setChoice(int row, const QVariant& choice);
+    // What a row shows, part by part (a tick; a list's entry and a box): compared with what the
+    // store showed, and kept by conduit across a reload.
+    virtual QVariantList choice(int row) const;
+    virtual void setChoice(int row, const QVariantList& choice);
 
-    // Runs the roster load with the window's own library objects, then fits the window.
-    void loadRows();
-    // Loads afresh, giving each conduit still listed the choice its row had.
+    // Runs the roster load with the window's own library objects, then fits the window. Returns
+    // the rows as loaded.
+    std::vector<settings::ConduitRow> loadRows();
+    // Loads afresh: a part of a row that the user changed stays with its conduit, never with its
+    // place; every other part shows what is stored now.
     void reloadRows();
+    // What rows show now counts as what the store said (after a load, a refresh or a save).
+    void rememberShown();
+    void rememberShown(int row);
+    // The user changed the row since the store was last shown in it.
+    bool changedByUser(int row) const;
+    // Cancel: every row back to what the store last showed in it.
+    void dropChanges();
     // OK's write: every row checked first, then all of it or none. When the conduits changed
     // meanwhile, nothing is written, the rows are reloaded with the user's choices kept, and the
     // failure says so.
     void writeChoices(const std::vector<settings::RowChoice>& choices);
-    // Addresses row i again for a refresh: CreatorIdAt, LoadConduit, making sure it still shows
-    // its conduit (RosterChangedError otherwise).
-    std::int32_t addressRow(int i);
 
     settings::LibraryObjects& lib() { return m_lib; } // UserManager1, UserData1, ...
     const settings::RowConduits& rows() const { return m_rows; }
@@ -64,6 +71,7 @@ protected:
 private:
     settings::LibraryObjects m_lib;
     settings::RowConduits m_rows;
+    std::vector<QVariantList> m_shown;
 };
 
 } // namespace zelvanta::forms

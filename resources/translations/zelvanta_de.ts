@@ -326,7 +326,7 @@ Zelvanta kann nicht starten.</translation>
         <translation>Alle als &amp;Standard</translation>
     </message>
     <message>
-        <source>&amp;Nothing Default</source>
+        <source>Nothing De&amp;fault</source>
         <translation>&amp;Keine als Standard</translation>
     </message>
     <message>
@@ -462,7 +462,7 @@ Alle Daten auf Ihrem %1 werden überschrieben!!</translation>
         <translation>&amp;Erweitert</translation>
     </message>
     <message>
-        <source>&amp;About</source>
+        <source>A&amp;bout</source>
         <translation>Ü&amp;ber</translation>
     </message>
     <message>

@@ -210,9 +210,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<QString>("caption");
 
-        QTest::newRow("once ticks every row") << 1 << true << "&Nothing Default";
+        QTest::newRow("once ticks every row") << 1 << true << "Nothing De&fault";
         QTest::newRow("twice clears every row") << 2 << false << "&All Default";
-        QTest::newRow("three times ticks again") << 3 << true << "&Nothing Default";
+        QTest::newRow("three times ticks again") << 3 << true << "Nothing De&fault";
     }
 
     void allDefault()
@@ -228,6 +228,8 @@ private Q_SLOTS:
         for (int row = 0; row < 3; ++row)
             QCOMPARE(check(row)->isChecked(), ticked);
         QCOMPARE(control<forms::Button>(QStringLiteral("BtnAll"))->caption(), caption);
+        // Alt and a letter presses one button, whichever caption it has.
+        QCOMPARE(mnemonicClashes(adv()), QStringList());
     }
 
     void okWrites_data()
@@ -349,6 +351,27 @@ private Q_SLOTS:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(int(lib.writeTexts().size()),
                  int(rowsAfter.size()) + (rowsAfter.contains(QStringLiteral("MemoPad")) ? 1 : 0));
+    }
+
+    // Listed again after OK found the conduits changed, a row keeps the parts the user changed,
+    // by conduit, and shows what is stored in every other part.
+    void relistKeepsOnlyTheUsersChanges()
+    {
+        open({{"memo", "", 0, -1}, {"date", "", 0, -1}, {"todo", "", 0, -1}});
+        check(1)->setChecked(true);   // date: only "Set as Default"
+        combo(2)->setCurrentIndex(1); // todo: desktop overwrites
+        lib.conduits.erase(lib.conduits.begin());
+        lib.conduit("date").next = 3;
+        lib.conduit("todo").next = 2;
+        click(QStringLiteral("BtnOK"));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(adv()->conduitCount(), 2);
+        QCOMPARE(control<QLabel>(QStringLiteral("Label1_0"))->text().trimmed(),
+                 QStringLiteral("Date Book"));
+        QCOMPARE(combo(0)->currentIndex(), 3); // stored
+        QVERIFY(check(0)->isChecked());        // the user's
+        QCOMPARE(combo(1)->currentIndex(), 1); // the user's
+        QVERIFY(!check(1)->isChecked());
     }
 
     // Enter presses the focused button, or OK from a list or a box; Esc is Cancel.

@@ -256,6 +256,21 @@ xdotool click 3
 desk_wait 5 "the menu to open on a right-click in the quick window" desk_menu_open
 desk_pointer_away
 desk_shot_area "$screens/notray-menu.png" "$simple" "$(desk_popup_menus | head -n1)"
+xdotool key Escape
+desk_wait 5 "the menu to close" desk_menu_closed
+
+desk_step "No notification area: Advanced (Alt+A) hides the quick window; Esc there brings it back"
+desk_focus "$simple"
+xdotool key alt+a
+desk_wait_window "Zelvanta - Advanced"
+desk_expect "the quick window hidden by its Advanced button" desk_hidden "Zelvanta - Simple"
+desk_focus "$DESK_WIN"
+xdotool key Escape
+desk_wait_closed "Zelvanta - Advanced"
+desk_wait 5 "the quick window to be shown again" desk_catch_visible "Zelvanta - Simple"
+desk_focus "$DESK_WIN"
+xdotool key Menu
+desk_wait 5 "the menu to open on the context-menu key" desk_menu_open
 desk_menu_pick e
 desk_wait_exit "$APP_PID" 10
 desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]

@@ -38,6 +38,8 @@ twips_click() {
   xdotool click 1
 }
 
+skips_taskbar() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
+
 icon_gone() { ! desk_exists "$APP_ICON" && [ -z "$(desk_docked)" ]; }
 
 desk_step "Virtual display and notification area"
@@ -108,6 +110,7 @@ desk_shot_window "$info" "$screens/information.png"
 xdotool key alt+a
 desk_wait_window "About Zelvanta"
 about=$DESK_WIN
+desk_expect "the About window kept out of the task bar" skips_taskbar "$about"
 desk_focus "$about"
 desk_shot_window "$about" "$screens/about.png"
 xdotool key Escape

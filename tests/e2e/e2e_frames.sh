@@ -259,7 +259,7 @@ controls_inside FrmAbout "$DESK_WIN"
 desk_focus "$DESK_WIN"
 xdotool key Escape
 desk_wait_closed "About Zelvanta"
-# "&Advanced" shares its key with "&About": clicked.
+# Advanced with the mouse (its key, Alt+A, is the keyboard way).
 click_designed "$simple" 2040 2040 975 375
 desk_wait_window "Zelvanta - Advanced"
 check_window FrmAdv "$DESK_WIN"

@@ -382,6 +382,75 @@ private Q_SLOTS:
         QVERIFY(messages.isEmpty());
     }
 
+    // Esc and the close box are Cancel: the next show shows what is stored in every row.
+    void cancelDropsTheUsersTicks_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("close box") << true;
+    }
+    void cancelDropsTheUsersTicks()
+    {
+        QFETCH(bool, closeBox);
+        if (!shell->notificationAreaAvailable())
+            QSKIP("without a notification area Esc keeps the window and the close box ends");
+        lib.conduits = numberedConduits(2, 0);
+        Simple* s = load();
+        s->showFromTray();
+        QTest::mouseClick(label(s, 0), Qt::LeftButton);
+        QTest::mouseClick(label(s, 1), Qt::LeftButton);
+        lib.conduit("c001").next = 3; // what the user chose, stored by the HotSync side
+        if (closeBox) {
+            QCloseEvent box;
+            QSpontaneKeyEvent::setSpontaneous(&box);
+            static_cast<QObject*>(s)->event(&box);
+        } else {
+            QTest::keyClick(s, Qt::Key_Escape);
+        }
+        QVERIFY(!s->isVisible());
+        s->showFromTray();
+        QCOMPARE(check(s, 0)->state(), CheckState::Checked);
+        QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
+        QVERIFY(lib.writeTexts().empty());
+    }
+
+    // Conduits changed while the window was open: the rows listed again keep what the user
+    // changed, by conduit, and show what is stored in every other row, whether an activation or
+    // OK finds the change.
+    void relistKeepsOnlyTheUsersChanges_data()
+    {
+        QTest::addColumn<bool>("byOk");
+        QTest::newRow("activation") << false;
+        QTest::newRow("OK") << true;
+    }
+    void relistKeepsOnlyTheUsersChanges()
+    {
+        QFETCH(bool, byOk);
+        lib.conduits = {{"aaaa", "aaaa", 0, -1}, {"bbbb", "bbbb", 0, -1}, {"memo", "", 0, -1}};
+        Simple* s = load();
+        s->showFromTray();
+        QTest::mouseClick(label(s, 1), Qt::LeftButton); // bbbb cleared
+        // Meanwhile: a conduit above removed, memo set to do nothing, one added at the end.
+        lib.conduits.erase(lib.conduits.begin());
+        lib.conduit("memo").next = 3;
+        lib.conduits.push_back({"cccc", "cccc", 1, -1});
+        if (byOk)
+            QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        else
+            Q_EMIT s->activated();
+        QCOMPARE(messages.size(), byOk ? 1 : 0);
+        QStringList rows;
+        for (int i = 0; i < s->conduitCount(); ++i)
+            rows << label(s, i)->text().trimmed();
+        QCOMPARE(rows, (QStringList{"bbbb", "MemoPad", "cccc"}));
+        QCOMPARE(check(s, 0)->state(), CheckState::Unchecked); // the user's
+        QCOMPARE(check(s, 1)->state(), CheckState::Unchecked); // stored
+        QCOMPARE(check(s, 2)->state(), CheckState::Grayed);    // stored
+        lib.clearCalls();
+        QTest::mouseClick(child(s, "btnOK"), Qt::LeftButton);
+        QCOMPARE(lib.writeTexts(), texts({"WriteNextSync(&bbbb, 3)", "WriteNextSync(&memo, 3)"}));
+    }
+
     // OK is one decision: its writes go in one scope, committed at the end, or dropped when a
     // write fails, the window then staying open with the user's ticks.
     void okWritesInOneScope()
@@ -544,6 +613,38 @@ private Q_SLOTS:
         QApplication::sendEvent(label(s, 0), &mouse); // from a row, as a right-click there
         QVERIFY(s->trayMenu()->isVisible());
         s->trayMenu()->hide();
+    }
+
+    // Without a notification area, a window that leaves none shown brings the quick window
+    // back, refreshed; with one, the icon is there to come back from.
+    void noWindowIsLost_data()
+    {
+        QTest::addColumn<bool>("unload");
+        QTest::newRow("Advanced hidden") << false;
+        QTest::newRow("Advanced unloaded") << true;
+    }
+    void noWindowIsLost()
+    {
+        QFETCH(bool, unload);
+        lib.conduits = numberedConduits(2, 0);
+        registerDetailStandIns();
+        Simple* s = load();
+        s->show();
+        QTest::mouseClick(child(s, "btnAdv"), Qt::LeftButton);
+        QWidget* adv = windows->find(window::FrmAdv);
+        QVERIFY(adv->isVisible());
+        QVERIFY(!s->isVisible());
+        lib.conduit("c001").next = 3; // saved by the Advanced window
+        if (unload)
+            windows->unload(window::FrmAdv);
+        else
+            adv->hide();
+        const bool noArea = !shell->notificationAreaAvailable();
+        QTRY_COMPARE(s->isVisible(), noArea);
+        QTest::qWait(20);
+        QCOMPARE(s->isVisible(), noArea);
+        if (noArea)
+            QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
     }
 
     // The window waits for a notification area before it shows itself instead.
@@ -907,6 +1008,14 @@ private Q_SLOTS:
         QCOMPARE(lib.writeTexts().front(), std::string("WriteNextSync(&c000, 3)"));
         QCOMPARE(lib.writeTexts().back(), std::string("WriteNextSync(&c007, 0)"));
         QVERIFY(!s->isVisible());
+    }
+
+    // Alt and a letter presses one control (two claiming a key only move the focus).
+    void everyKeyBelongsToOneControl()
+    {
+        lib.conduits = numberedConduits(2);
+        Simple* s = load();
+        QCOMPARE(mnemonicClashes(s), QStringList());
     }
 
     // A double-click, "&Simple" and a second start all bring a minimized window back.

@@ -4,7 +4,11 @@
 
 #include "platform/forms/registry.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMap>
 #include <QStringList>
 
 #include <functional>
@@ -36,6 +40,29 @@ inline std::vector<std::string> texts(std::initializer_list<const char*> list)
 inline void flushUnloads()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The keys (Alt and a letter) that more than one control of a window claims, with their owners.
+inline QStringList mnemonicClashes(const QWidget* window)
+{
+    QMap<QString, QStringList> owners;
+    auto claim = [&owners](const QString& text, const QString& owner) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            owners[key.toString()] << owner;
+    };
+    for (const QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        claim(b->text(), b->objectName());
+    for (const QLabel* l : window->findChildren<QLabel*>()) {
+        if (l->buddy())
+            claim(l->text(), l->objectName());
+    }
+    QStringList clashes;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+        if (it->size() > 1)
+            clashes << it.key() + QStringLiteral(": ") + it->join(QStringLiteral(", "));
+    }
+    return clashes;
 }
 
 class WindowFixture
