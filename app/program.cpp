@@ -28,9 +28,11 @@ Program::Program(instance::SingleInstance& guard)
     : m_guard(guard), m_library(platform::openLibrary())
 {
     settings::Library& library = *m_library;
-    m_windows.add(window::Simple, forms::WindowGroup::Main, [this, &library](forms::Registry&) {
-        return new quick::Simple(library, m_shell);
-    });
+    platform::declareLibraryWindows(library, m_windows);
+    m_windows.add(window::Simple, forms::WindowGroup::Main,
+                  [this, &library](forms::Registry& windows) {
+                      return new quick::Simple(windows, library, m_shell);
+                  });
     detail::registerDetailWindows(m_windows, library);
 
     // Listening at once: a later start asking meanwhile is answered, and this one shows anyway.
