@@ -235,6 +235,10 @@ Zelvanta cannot start.</source>
 
 Zelvanta kann nicht starten.</translation>
     </message>
+    <message>
+        <source>Another Zelvanta runs on this HotSync configuration but did not answer: it may be stopped or busy. Zelvanta cannot start.</source>
+        <translation>Ein anderes Zelvanta läuft mit dieser HotSync-Konfiguration, hat aber nicht geantwortet: Es ist vielleicht angehalten oder beschäftigt. Zelvanta kann nicht starten.</translation>
+    </message>
 </context>
 <context>
     <name>zelvanta::detail::FrmAbout</name>
