@@ -49,7 +49,7 @@ Program::Program(instance::SingleInstance& guard)
     });
 }
 
-bool Program::start()
+void Program::start()
 {
     try {
         m_windows.load(window::Simple);
@@ -60,9 +60,7 @@ bool Program::start()
         m_windows.showError(nullptr, text);
         // The event loop runs until the user has read it, or the session asks the program to end.
         m_windows.whenAnswered([] { QCoreApplication::exit(1); });
-        return false;
     }
-    return true;
 }
 
 } // namespace zelvanta::app

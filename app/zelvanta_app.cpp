@@ -199,7 +199,7 @@ int cannotStart(const QString& text)
 
 } // namespace
 
-int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
+int zelvantaMain(int argc, char** argv)
 {
     // Before any file is opened: one opened now must not become stderr.
     session::openClosedStandardStreams();
@@ -241,8 +241,7 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
                      qPrintable(instance.problem()));
 
     Program program(instance);
-    if (program.start() && hooks.ready)
-        hooks.ready();
+    program.start();
     return app.exec();
 }
 

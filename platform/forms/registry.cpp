@@ -50,12 +50,6 @@ QWidget* Registry::show(const QString& name)
     return w;
 }
 
-void Registry::hide(const QString& name)
-{
-    if (QWidget* w = find(name))
-        w->hide();
-}
-
 void Registry::unload(const QString& name)
 {
     QWidget* w = find(name);

@@ -43,7 +43,6 @@ public:
     // Loads the window if needed, shows it and brings it forward; null when its load failed.
     QWidget* show(const QString& name);
     QWidget* load(const QString& name);
-    void hide(const QString& name);
     // Hides and destroys the window; does nothing when it is not loaded.
     void unload(const QString& name);
     void unloadGroup(WindowGroup group);

@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(windows->show(QStringLiteral("FrmX")), first);
         QCOMPARE(loads, 1);
         QVERIFY(first->isVisible());
-        windows->hide(QStringLiteral("FrmX"));
+        first->hide();
         QVERIFY(windows->isLoaded(QStringLiteral("FrmX")));
 
         // The close box of an ordinary form unloads it; the next show loads it afresh.
