@@ -154,8 +154,8 @@ int makeFolders(const QByteArray& folder)
 }
 
 // The lock file beside the configuration `config` (a real path), opened; -1 where it cannot be
-// made there (a read-only folder or file system: `problem` stays empty), or with `problem` said
-// where the file there is not one to trust.
+// made or written there (a read-only folder or file system: `problem` stays empty), or with
+// `problem` said where the file there is not one to trust.
 int openLockBeside(const QByteArray& config, QString& lockPath, QString& problem)
 {
     const qsizetype slash = config.lastIndexOf('/');
@@ -164,10 +164,8 @@ int openLockBeside(const QByteArray& config, QString& lockPath, QString& problem
     lockPath = QFile::decodeName(native);
     if (makeFolders(folder) != 0)
         return -1;
-    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    // An existing one serves to lock even where it cannot be written.
-    if (fd < 0 && (errno == EROFS || errno == EACCES))
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Written too: the running one says in it where it listens.
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         if (errno != EROFS && errno != EACCES && errno != ENOENT)
             problem = QStringLiteral("cannot open %1 (%2)").arg(lockPath, errorText(errno));
@@ -322,8 +320,7 @@ SingleInstance::~SingleInstance()
         ::close(m_listenFd);
         ::unlinkat(m_folderFd, QFile::encodeName(m_socketName).constData(), 0);
         // No later start is sent to a socket that is gone.
-        if (::ftruncate(m_lockFd, 0) != 0) {
-        }
+        [[maybe_unused]] const int truncated = ::ftruncate(m_lockFd, 0);
     }
     // Closing the lock releases it; the file stays, so that nobody locks a file of another name.
     if (m_lockFd >= 0)
