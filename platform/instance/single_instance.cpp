@@ -215,11 +215,45 @@ bool sameUser(int fd)
 
 } // namespace
 
-// One client of the running instance, heard as its bytes come in, never waited for.
-class SingleInstance::Client : public QObject
+class SingleInstance::Guard
 {
 public:
-    Client(int fd, SingleInstance* owner) : QObject(owner), m_fd(fd), m_owner(owner)
+    Guard(SingleInstance& owner, const QString& configPath);
+    ~Guard();
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+    bool askRunningToShow(int waitMs);
+    bool listen(std::function<void()> onShow);
+
+private:
+    class Client;
+
+    bool tryLock();
+    void accept();
+    void finished(Client* client, bool asked);
+    // Where the running instance listens, as it wrote it into the lock file; empty until then.
+    QByteArray recordedSocket() const;
+
+    SingleInstance& m_owner;
+    SingleInstance::Role& m_role;
+    QString& m_problem;
+    std::function<void()> m_onShow;
+    QString m_lockPath;
+    QString m_socketName;
+    int m_folderFd = -1; // the socket's folder, held open: the socket is reached through it when
+                         // its path is too long for a socket address
+    int m_lockFd = -1;
+    int m_listenFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    std::vector<Client*> m_clients; // not yet answered or dropped, oldest first
+};
+
+// One client of the running instance, heard as its bytes come in, never waited for.
+class SingleInstance::Guard::Client : public QObject
+{
+public:
+    Client(int fd, Guard* owner) : QObject(&owner->m_owner), m_fd(fd), m_owner(owner)
     {
         m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Client::hear);
@@ -269,12 +303,30 @@ public:
 
 private:
     int m_fd;
-    SingleInstance* m_owner;
+    Guard* m_owner;
     QSocketNotifier* m_notifier;
     QByteArray m_got;
 };
 
-SingleInstance::SingleInstance(const QString& configPath, QObject* parent) : QObject(parent)
+SingleInstance::SingleInstance(const QString& configPath, QObject* parent)
+    : QObject(parent), m_guard(std::make_unique<Guard>(*this, configPath))
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::askRunningToShow(int waitMs)
+{
+    return m_guard->askRunningToShow(waitMs);
+}
+
+bool SingleInstance::listen(std::function<void()> onShow)
+{
+    return m_guard->listen(std::move(onShow));
+}
+
+SingleInstance::Guard::Guard(SingleInstance& owner, const QString& configPath)
+    : m_owner(owner), m_role(owner.m_role), m_problem(owner.m_problem)
 {
     const QByteArray config = realPath(configPath);
     // The machine is part of the socket's name: a cache folder can be shared by machines through
@@ -313,7 +365,7 @@ SingleInstance::SingleInstance(const QString& configPath, QObject* parent) : QOb
         m_problem = QStringLiteral("cannot lock %1 (%2)").arg(m_lockPath, errorText(errno));
 }
 
-SingleInstance::~SingleInstance()
+SingleInstance::Guard::~Guard()
 {
     if (m_listenFd >= 0) {
         delete m_notifier;
@@ -329,12 +381,12 @@ SingleInstance::~SingleInstance()
         ::close(m_folderFd);
 }
 
-bool SingleInstance::tryLock()
+bool SingleInstance::Guard::tryLock()
 {
     return ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
 }
 
-QByteArray SingleInstance::recordedSocket() const
+QByteArray SingleInstance::Guard::recordedSocket() const
 {
     // The running one writes where it listens into the lock file, a whole line at once.
     char buffer[4096];
@@ -343,7 +395,7 @@ QByteArray SingleInstance::recordedSocket() const
     return text.endsWith('\n') ? text.chopped(1) : QByteArray();
 }
 
-bool SingleInstance::askRunningToShow(int waitMs)
+bool SingleInstance::Guard::askRunningToShow(int waitMs)
 {
     if (m_role != Role::Secondary)
         return false;
@@ -380,7 +432,7 @@ bool SingleInstance::askRunningToShow(int waitMs)
     }
 }
 
-bool SingleInstance::listen(std::function<void()> onShow)
+bool SingleInstance::Guard::listen(std::function<void()> onShow)
 {
     if (m_role != Role::Primary || m_listenFd >= 0)
         return false;
@@ -403,8 +455,8 @@ bool SingleInstance::listen(std::function<void()> onShow)
         return false;
     }
     m_listenFd = fd;
-    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::accept);
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &m_owner);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, &m_owner, [this] { accept(); });
     // Where later starts find it, whatever their environment.
     const QByteArray line = QFile::encodeName(folder + QLatin1Char('/') + m_socketName) + '\n';
     if (::ftruncate(m_lockFd, 0) != 0 ||
@@ -413,7 +465,7 @@ bool SingleInstance::listen(std::function<void()> onShow)
     return true;
 }
 
-void SingleInstance::accept()
+void SingleInstance::Guard::accept()
 {
     for (;;) {
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -435,7 +487,7 @@ void SingleInstance::accept()
     }
 }
 
-void SingleInstance::finished(Client* client, bool asked)
+void SingleInstance::Guard::finished(Client* client, bool asked)
 {
     m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
     if (asked && m_onShow)

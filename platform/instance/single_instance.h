@@ -10,9 +10,7 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
-
-class QSocketNotifier;
+#include <memory>
 
 namespace zelvanta::instance
 {
@@ -47,37 +45,12 @@ public:
     bool listen(std::function<void()> onShow);
 
 private:
-    bool tryLock();
+    // This platform's lock and the way requests come to the running instance.
+    class Guard;
 
     Role m_role = Role::Unguarded;
     QString m_problem;
-    std::function<void()> m_onShow;
-#ifdef Q_OS_WIN
-    static qintptr __stdcall windowProc(void* window, unsigned message, quintptr wParam,
-                                        qintptr lParam);
-
-    QString m_lockName;
-    QString m_windowClass;
-    void* m_lock = nullptr;   // HANDLE of the mutex
-    void* m_window = nullptr; // HWND
-    bool m_classRegistered = false;
-#else
-    class Client;
-
-    void accept();
-    void finished(Client* client, bool asked);
-    // Where the running instance listens, as it wrote it into the lock file; empty until then.
-    QByteArray recordedSocket() const;
-
-    QString m_lockPath;
-    QString m_socketName;
-    int m_folderFd = -1; // the socket's folder, held open: the socket is reached through it when
-                         // its path is too long for a socket address
-    int m_lockFd = -1;
-    int m_listenFd = -1;
-    QSocketNotifier* m_notifier = nullptr;
-    std::vector<Client*> m_clients; // not yet answered or dropped, oldest first
-#endif
+    std::unique_ptr<Guard> m_guard;
 };
 
 } // namespace zelvanta::instance
