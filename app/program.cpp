@@ -30,9 +30,11 @@ Program::Program(instance::SingleInstance& guard, bool atLogin)
                       : quick::TrayDec::NotificationAreaWaitMs)
 {
     settings::Library& library = *m_library;
-    m_windows.add(window::Simple, forms::WindowGroup::Main, [this, &library](forms::Registry&) {
-        return new quick::Simple(library, m_shell);
-    });
+    platform::declareLibraryWindows(library, m_windows);
+    m_windows.add(window::Simple, forms::WindowGroup::Main,
+                  [this, &library](forms::Registry& windows) {
+                      return new quick::Simple(windows, library, m_shell);
+                  });
     detail::registerDetailWindows(m_windows, library);
 
     // Listening at once: a later start asking meanwhile is answered, and this one shows anyway.
@@ -49,7 +51,7 @@ Program::Program(instance::SingleInstance& guard, bool atLogin)
     });
 }
 
-bool Program::start()
+void Program::start()
 {
     try {
         m_windows.load(window::Simple);
@@ -60,9 +62,7 @@ bool Program::start()
         m_windows.showError(nullptr, text);
         // The event loop runs until the user has read it, or the session asks the program to end.
         m_windows.whenAnswered([] { QCoreApplication::exit(1); });
-        return false;
     }
-    return true;
 }
 
 } // namespace zelvanta::app

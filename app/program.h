@@ -21,11 +21,10 @@ public:
     // windows. Nothing is loaded yet. `atLogin`: started by the desktop session.
     Program(instance::SingleInstance& guard, bool atLogin);
 
-    // Loads the quick window (the roster load, the tray icon). False when the configuration
-    // could not be read: the user is told, and the event loop ends with status 1 once the
-    // message is answered (with 0 when the session asks to end first).
-    bool start();
-    forms::Registry& windows() { return m_windows; }
+    // Loads the quick window (the roster load, the tray icon). Where the configuration cannot be
+    // read, the user is told, and the event loop ends with status 1 once the message is answered
+    // (with 0 when the session asks the program to end first).
+    void start();
 
 private:
     instance::SingleInstance& m_guard;

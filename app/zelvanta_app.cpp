@@ -5,7 +5,10 @@
 #include "platform/library.h"
 
 #include "platform/forms/controls.h"
+#include "platform/forms/registry.h"
 #include "platform/instance/single_instance.h"
+#include "platform/session/standard_streams.h"
+#include "platform/session/termination.h"
 #include "resources/appicon.h"
 
 #include <QApplication>
@@ -187,10 +190,26 @@ Parsed parseCommandLine(int argc, char** argv)
     return parsed;
 }
 
+// A start that cannot go on says why, on stderr and in a box (started from a menu, nobody reads
+// stderr). Status 1 once the box is answered; 0 when the session asks the program to end first.
+int cannotStart(const QString& text)
+{
+    toStderr(QStringLiteral("zelvanta: ") + text);
+    forms::Registry windows;
+    session::TerminationRequests termination;
+    QObject::connect(&termination, &session::TerminationRequests::requested,
+                     [] { QCoreApplication::exit(0); });
+    windows.showError(nullptr, text);
+    windows.whenAnswered([] { QCoreApplication::exit(1); });
+    return QApplication::exec();
+}
+
 } // namespace
 
-int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
+int zelvantaMain(int argc, char** argv)
 {
+    // Before any file is opened: one opened now must not become stderr.
+    session::openClosedStandardStreams();
     const Parsed parsed = parseCommandLine(argc, argv);
     switch (parsed.result) {
     case CommandLine::Done:
@@ -202,23 +221,6 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     }
 
     std::optional<NoDisplayGuard> noDisplay(std::in_place, parsed.noDisplayText);
-
-    // Before anything else: one Zelvanta per HotSync configuration.
-    SingleInstance instance(QString::fromStdString(platform::configurationKey()));
-    if (instance.role() == SingleInstance::Role::Secondary) {
-        if (instance.askRunningToShow())
-            return 0; // the running one shows itself
-        if (instance.role() == SingleInstance::Role::Secondary) {
-            std::fprintf(stderr, "zelvanta: another Zelvanta runs on this HotSync configuration "
-                                 "but did not answer\n");
-            return 1;
-        }
-        // The running one ended meanwhile: this one is the instance now.
-    }
-    if (instance.role() == SingleInstance::Role::Unguarded)
-        std::fprintf(stderr, "zelvanta: running without the single-instance guard: %s\n",
-                     qPrintable(instance.problem()));
-
     QApplication app(argc, argv);
     noDisplay.reset();
     const auto translations = installTranslations();
@@ -230,9 +232,23 @@ int zelvantaMain(int argc, char** argv, const StartupHooks& hooks)
     QApplication::setQuitOnLastWindowClosed(false);
     forms::installFontSubstitutes();
 
+    // Before the configuration is opened: one Zelvanta per HotSync configuration.
+    SingleInstance instance(QString::fromStdString(platform::configurationKey()));
+    if (instance.role() == SingleInstance::Role::Secondary) {
+        if (instance.askRunningToShow())
+            return 0; // the running one shows itself
+        if (instance.role() == SingleInstance::Role::Secondary)
+            return cannotStart(
+                Startup::tr("Another Zelvanta runs on this HotSync configuration but did not "
+                            "answer: it may be stopped or busy. Zelvanta cannot start."));
+        // The running one ended meanwhile: this one is the instance now.
+    }
+    if (instance.role() == SingleInstance::Role::Unguarded)
+        std::fprintf(stderr, "zelvanta: running without the single-instance guard: %s\n",
+                     qPrintable(instance.problem()));
+
     Program program(instance, parsed.atLogin);
-    if (program.start() && hooks.ready)
-        hooks.ready();
+    program.start();
     return app.exec();
 }
 

@@ -65,7 +65,7 @@ void refresh(benchmark::State& state, Source source)
     zelvanta::quick::TrayDec::Shell shell(0);
     auto windows = std::make_unique<forms::Registry>();
     windows->add(window::Simple, forms::WindowGroup::Main,
-                 [&library, &shell](forms::Registry&) { return new Simple(*library, shell); });
+                 [&library, &shell](forms::Registry& w) { return new Simple(w, *library, shell); });
     auto* simple = qobject_cast<Simple*>(windows->load(window::Simple));
     if (!simple || simple->conduitCount() != n) {
         state.SkipWithError("the quick window did not load with the expected rows");

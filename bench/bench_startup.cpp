@@ -11,14 +11,18 @@
 
 #include "app/zelvanta_app.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
 
 int main(int argc, char** argv)
 {
-    zelvanta::app::StartupHooks hooks;
-    hooks.ready = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
-    return zelvanta::app::zelvantaMain(argc, argv, hooks);
+    // Asked for as the program's QApplication is made, the quit comes at the first turn of its
+    // event loop: once the start-up has loaded the quick window and added the tray icon.
+    qAddPreRoutine([] {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
+    return zelvanta::app::zelvantaMain(argc, argv);
 }
 
 #else

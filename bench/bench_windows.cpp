@@ -35,7 +35,7 @@ void buildWindow(benchmark::State& state, const QString& name)
     for (auto _ : state) {
         auto windows = std::make_unique<forms::Registry>();
         windows->add(window::Simple, forms::WindowGroup::Main,
-                     [&](forms::Registry&) { return new quick::Simple(library, shell); });
+                     [&](forms::Registry& w) { return new quick::Simple(w, library, shell); });
         detail::registerDetailWindows(*windows, library);
         const std::size_t before = heapInUse();
         QWidget* w = windows->show(name);

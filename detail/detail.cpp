@@ -13,11 +13,11 @@ void registerDetailWindows(forms::Registry& windows, settings::Library& library)
     using forms::WindowGroup;
     // The constructors run the load; one that throws leaves no window behind.
     windows.add(window::FrmAdv, WindowGroup::Detail,
-                [&library](forms::Registry&) { return new FrmAdv(library); });
+                [&library](forms::Registry& w) { return new FrmAdv(w, library); });
     windows.add(window::FrmInfo, WindowGroup::Detail,
-                [&library](forms::Registry&) { return new FrmInfo(library); });
+                [&library](forms::Registry& w) { return new FrmInfo(w, library); });
     windows.add(window::FrmAbout, WindowGroup::Detail,
-                [](forms::Registry&) { return new FrmAbout(); });
+                [](forms::Registry& w) { return new FrmAbout(w); });
 }
 
 } // namespace zelvanta::detail

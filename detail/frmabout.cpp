@@ -38,7 +38,8 @@ QStringList instructions()
 
 } // namespace
 
-FrmAbout::FrmAbout() : forms::Form(window::FrmAbout, {1815, 2100, 5730, 3555})
+FrmAbout::FrmAbout(forms::Registry& windows)
+    : forms::Form(windows, window::FrmAbout, {1815, 2100, 5730, 3555})
 {
     // A fixed dialog that stays out of the task bar.
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);

@@ -15,7 +15,7 @@ class FrmAbout : public forms::Form
     Q_OBJECT
 public:
     // Runs the load: caption, title and version from the application record.
-    FrmAbout();
+    explicit FrmAbout(forms::Registry& windows);
 
     // Where the two links lead.
     static QUrl homePage();

@@ -80,8 +80,8 @@ QString warning(const QString& side)
 
 } // namespace
 
-FrmAdv::FrmAdv(Library& library)
-    : forms::RosterForm(window::FrmAdv, {705, 2025, 6840, 5970}, library)
+FrmAdv::FrmAdv(forms::Registry& windows, Library& library)
+    : forms::RosterForm(windows, window::FrmAdv, {705, 2025, 6840, 5970}, library)
 {
     setWindowTitle(tr("Zelvanta - Advanced"));
     setFont(forms::tahoma());

@@ -18,7 +18,7 @@ class FrmAdv : public forms::RosterForm
     Q_OBJECT
 public:
     // Runs the load: reads the roster with the window's own library objects and fits the window.
-    explicit FrmAdv(settings::Library& library);
+    FrmAdv(forms::Registry& windows, settings::Library& library);
 
 protected:
     void stackRow(int i) override;

@@ -36,8 +36,8 @@ std::optional<QString> actionText(SyncAction action)
 
 } // namespace
 
-FrmInfo::FrmInfo(Library& library)
-    : forms::RosterForm(window::FrmInfo, {7680, 2025, DesignedWidth, 1290}, library)
+FrmInfo::FrmInfo(forms::Registry& windows, Library& library)
+    : forms::RosterForm(windows, window::FrmInfo, {7680, 2025, DesignedWidth, 1290}, library)
 {
     setWindowTitle(tr("Information"));
     setFont(forms::msSansSerif());

@@ -14,7 +14,7 @@ class FrmInfo : public forms::RosterForm
     Q_OBJECT
 public:
     // Runs the load: reads the roster with the window's own library objects and fits the window.
-    explicit FrmInfo(settings::Library& library);
+    FrmInfo(forms::Registry& windows, settings::Library& library);
 
 protected:
     void stackRow(int i) override;

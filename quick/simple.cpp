@@ -45,8 +45,8 @@ void applyAction(forms::TickBox* box, SyncAction action)
 
 } // namespace
 
-Simple::Simple(Library& library, TrayDec::Shell& shell)
-    : forms::RosterForm(window::Simple, {4425, 2025, 3105, 3270}, library),
+Simple::Simple(forms::Registry& windows, Library& library, TrayDec::Shell& shell)
+    : forms::RosterForm(windows, window::Simple, {4425, 2025, 3105, 3270}, library),
       HotSyncApi1(library.create(LibraryClass::HotSyncApi)), m_shell(shell)
 {
     setWindowTitle(tr("Zelvanta - Simple"));

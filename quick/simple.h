@@ -21,7 +21,7 @@ class Simple : public forms::RosterForm, public TrayDec::TrayTarget
 public:
     // Runs the load: reads the roster (storing the default for conduits without a permanent
     // action), adds the tray icon and hides the window, or keeps it shown where no tray exists.
-    Simple(settings::Library& library, TrayDec::Shell& shell);
+    Simple(forms::Registry& windows, settings::Library& library, TrayDec::Shell& shell);
     ~Simple() override;
 
     // Shows what is stored, on every row the user has not changed since it was last shown.

@@ -34,6 +34,8 @@ std::unique_ptr<settings::Library> openLibrary()
     return std::make_unique<DeferredComLibrary>();
 }
 
+void declareLibraryWindows(settings::Library&, forms::Registry&) {}
+
 // The HotSync software keeps one configuration per Windows user.
 std::string configurationKey()
 {

@@ -21,9 +21,10 @@
 namespace zelvanta::forms
 {
 
-Form::Form(const QString& name, const TwipsRect& client, QWidget* parent)
+Form::Form(Registry& windows, const QString& name, const TwipsRect& client, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_windows(windows)
 {
     setObjectName(name);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -100,14 +101,13 @@ QMargins Form::frame() const
 {
     // One window manager draws much the same frame around every window of the program, so the
     // last one reported is the best guess for a window not yet framed.
-    static QMargins lastReported;
     const QMargins reported = reportedFrame(this);
     if (!reported.isNull()) {
-        lastReported = reported;
+        m_windows.setLastFrame(reported);
         return reported;
     }
-    if (!lastReported.isNull())
-        return lastReported;
+    if (!m_windows.lastFrame().isNull())
+        return m_windows.lastFrame();
     // No window manager yet, or none at all.
     const int border = toPixelsX(ClassicBorderTwips, this);
     return {border, toPixelsY(ClassicCaptionTwips + ClassicBorderTwips, this), border,
@@ -393,15 +393,9 @@ void Form::closeBoxRequested(QCloseEvent* e)
 void Form::closeRequested(QCloseEvent* e)
 {
     e->accept();
-    if (Registry* r = registryOf(this))
-        r->unload(objectName());
-}
-
-Registry& Form::windows() const
-{
-    Registry* r = registryOf(this);
-    Q_ASSERT(r);
-    return *r;
+    // A window made outside the registry leaves the one of its name alone.
+    if (m_windows.find(objectName()) == this)
+        m_windows.unload(objectName());
 }
 
 bool Form::guarded(const std::function<void()>& handler)

@@ -42,8 +42,9 @@ class Form : public QWidget
 {
     Q_OBJECT
 public:
-    // `name` is the window's name in the registry and its objectName.
-    Form(const QString& name, const TwipsRect& client, QWidget* parent = nullptr);
+    // `name` is the window's name in `windows` and its objectName.
+    Form(Registry& windows, const QString& name, const TwipsRect& client,
+         QWidget* parent = nullptr);
 
     void setVisible(bool visible) override;
 
@@ -77,8 +78,8 @@ public:
     // Fits the window to its rows; done again whenever the window system reports a new frame.
     void fitRows(const RowsFit& fit);
 
-    // The registry that loaded this window: how it reaches the other windows by name.
-    Registry& windows() const;
+    // The program's windows: how this one reaches the others by name.
+    Registry& windows() const { return m_windows; }
     // Runs a handler behind the error boundary; a failure is shown over this window when it is
     // visible. Returns false when the handler failed.
     bool guarded(const std::function<void()>& handler);
@@ -118,6 +119,7 @@ private:
     // `w` is one of this window's own: shown over it, as a message box is.
     bool ownsWindow(const QWindow* w) const;
 
+    Registry& m_windows;
     int m_clientHeightTwips = 0; // kept in twips: pixels would round
     int m_designedHeightTwips = 0;
     int m_designedWidth = 0;

@@ -3,19 +3,10 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 
-#include <QVariant>
-
 #include <utility>
 
 namespace zelvanta::forms
 {
-
-namespace
-{
-
-constexpr char RegistryProperty[] = "zelvanta_registry";
-
-} // namespace
 
 Registry::~Registry()
 {
@@ -46,7 +37,6 @@ QWidget* Registry::load(const QString& name)
         return nullptr;
     // A load that throws leaves nothing loaded: the window deletes itself as it unwinds.
     QWidget* w = f->second.factory(*this);
-    w->setProperty(RegistryProperty, QVariant::fromValue(static_cast<void*>(this)));
     m_loaded[name] = w;
     return w;
 }
@@ -58,12 +48,6 @@ QWidget* Registry::show(const QString& name)
         return nullptr;
     bringForward(w);
     return w;
-}
-
-void Registry::hide(const QString& name)
-{
-    if (QWidget* w = find(name))
-        w->hide();
 }
 
 void Registry::unload(const QString& name)
@@ -148,12 +132,6 @@ void Registry::whenAnswered(std::function<void()> then)
         m_whenAnswered.push_back(std::move(then));
     else
         then();
-}
-
-Registry* registryOf(const QWidget* window)
-{
-    return window ? static_cast<Registry*>(window->property(RegistryProperty).value<void*>())
-                  : nullptr;
 }
 
 } // namespace zelvanta::forms

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -19,8 +20,9 @@ namespace zelvanta::forms
 class FailureBox;
 class Registry;
 
-// Windows that come and go together.
-enum class WindowGroup { Main, Detail };
+// Windows that come and go together. Library: the windows the HotSync control library shows of
+// its own (the stand-in's HotSync log).
+enum class WindowGroup { Main, Detail, Library };
 
 using WindowFactory = std::function<QWidget*(Registry& windows)>;
 // Tests answer message boxes here instead of a person: the hook gets the text, and no box opens.
@@ -41,7 +43,6 @@ public:
     // Loads the window if needed, shows it and brings it forward; null when its load failed.
     QWidget* show(const QString& name);
     QWidget* load(const QString& name);
-    void hide(const QString& name);
     // Hides and destroys the window; does nothing when it is not loaded.
     void unload(const QString& name);
     void unloadGroup(WindowGroup group);
@@ -64,6 +65,11 @@ public:
     void whenAnswered(std::function<void()> then);
     void setMessageHook(MessageHook hook) { m_hook = std::move(hook); }
 
+    // The frame the window manager last drew around one of the windows: the best guess for one
+    // not framed yet. Null until one is reported.
+    QMargins lastFrame() const { return m_lastFrame; }
+    void setLastFrame(QMargins frame) { m_lastFrame = frame; }
+
 private:
     struct Entry {
         WindowGroup group;
@@ -76,9 +82,7 @@ private:
     MessageHook m_hook;
     FailureBox* m_failure = nullptr; // the one box up, if any
     std::vector<std::function<void()>> m_whenAnswered;
+    QMargins m_lastFrame;
 };
-
-// The registry that loaded `window` (null for a window made outside one).
-Registry* registryOf(const QWidget* window);
 
 } // namespace zelvanta::forms

@@ -9,8 +9,9 @@ namespace zelvanta::forms
 
 using namespace settings;
 
-RosterForm::RosterForm(const QString& name, const TwipsRect& client, Library& library)
-    : Form(name, client), m_lib(LibraryObjects::create(library))
+RosterForm::RosterForm(Registry& windows, const QString& name, const TwipsRect& client,
+                       Library& library)
+    : Form(windows, name, client), m_lib(LibraryObjects::create(library))
 {
 }
 

@@ -21,7 +21,8 @@ class RosterForm : public Form
 {
     Q_OBJECT
 public:
-    RosterForm(const QString& name, const TwipsRect& client, settings::Library& library);
+    RosterForm(Registry& windows, const QString& name, const TwipsRect& client,
+               settings::Library& library);
 
     // N: the conduits listed at the last load.
     int conduitCount() const { return N; }

@@ -138,6 +138,73 @@ bool address(const QString& folder, int folderFd, const QString& name, sockaddr_
     return true;
 }
 
+// Makes the folders of `folder` that are missing, private to the user as Zelvanta makes
+// folders; 0 or the errno that stopped it.
+int makeFolders(const QByteArray& folder)
+{
+    struct stat st = {};
+    if (::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash > 0) {
+        if (const int error = makeFolders(folder.left(slash)))
+            return error;
+    }
+    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+// The lock file beside the configuration `config` (a real path), opened; -1 where it cannot be
+// made or written there (a read-only folder or file system: `problem` stays empty), or with
+// `problem` said where the file there is not one to trust.
+int openLockBeside(const QByteArray& config, QString& lockPath, QString& problem)
+{
+    const qsizetype slash = config.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? config.left(slash) : QByteArray("/");
+    const QByteArray native = config + ".zelvanta-lock";
+    lockPath = QFile::decodeName(native);
+    if (makeFolders(folder) != 0)
+        return -1;
+    // Written too: the running one says in it where it listens.
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (errno != EROFS && errno != EACCES && errno != ENOENT)
+            problem = QStringLiteral("cannot open %1 (%2)").arg(lockPath, errorText(errno));
+        return -1;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 022) != 0) {
+        problem = QStringLiteral("%1 is not a file of this user's alone").arg(lockPath);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A connection to the socket at `path`; -1 when none. A path longer than a socket address holds
+// is reached through its folder, held open meanwhile.
+int connectTo(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0)
+        return -1;
+    const int folderFd = ::open(path.left(slash).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return -1;
+    sockaddr_un addr;
+    int fd = -1;
+    if (address(QFile::decodeName(path.left(slash)), folderFd,
+                QFile::decodeName(path.mid(slash + 1)), addr)) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::close(folderFd);
+    return fd;
+}
+
 // Only the user who runs this instance may ask it anything.
 bool sameUser(int fd)
 {
@@ -148,11 +215,45 @@ bool sameUser(int fd)
 
 } // namespace
 
-// One client of the running instance, heard as its bytes come in, never waited for.
-class SingleInstance::Client : public QObject
+class SingleInstance::Guard
 {
 public:
-    Client(int fd, SingleInstance* owner) : QObject(owner), m_fd(fd), m_owner(owner)
+    Guard(SingleInstance& owner, const QString& configPath);
+    ~Guard();
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+    bool askRunningToShow(int waitMs);
+    bool listen(std::function<void()> onShow);
+
+private:
+    class Client;
+
+    bool tryLock();
+    void accept();
+    void finished(Client* client, bool asked);
+    // Where the running instance listens, as it wrote it into the lock file; empty until then.
+    QByteArray recordedSocket() const;
+
+    SingleInstance& m_owner;
+    SingleInstance::Role& m_role;
+    QString& m_problem;
+    std::function<void()> m_onShow;
+    QString m_lockPath;
+    QString m_socketName;
+    int m_folderFd = -1; // the socket's folder, held open: the socket is reached through it when
+                         // its path is too long for a socket address
+    int m_lockFd = -1;
+    int m_listenFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    std::vector<Client*> m_clients; // not yet answered or dropped, oldest first
+};
+
+// One client of the running instance, heard as its bytes come in, never waited for.
+class SingleInstance::Guard::Client : public QObject
+{
+public:
+    Client(int fd, Guard* owner) : QObject(&owner->m_owner), m_fd(fd), m_owner(owner)
     {
         m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Client::hear);
@@ -202,47 +303,76 @@ public:
 
 private:
     int m_fd;
-    SingleInstance* m_owner;
+    Guard* m_owner;
     QSocketNotifier* m_notifier;
     QByteArray m_got;
 };
 
-SingleInstance::SingleInstance(const QString& configPath, QObject* parent) : QObject(parent)
+SingleInstance::SingleInstance(const QString& configPath, QObject* parent)
+    : QObject(parent), m_guard(std::make_unique<Guard>(*this, configPath))
 {
-    QString folder;
-    m_folderFd = privateFolder(folder, m_problem);
-    if (m_folderFd < 0)
-        return;
-    m_folder = folder;
-    // The machine is part of the key: a cache folder can be shared by machines through a network
-    // home, and a socket reaches only this one.
-    const QByteArray key = QSysInfo::machineUniqueId() + '\0' + realPath(configPath);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::askRunningToShow(int waitMs)
+{
+    return m_guard->askRunningToShow(waitMs);
+}
+
+bool SingleInstance::listen(std::function<void()> onShow)
+{
+    return m_guard->listen(std::move(onShow));
+}
+
+SingleInstance::Guard::Guard(SingleInstance& owner, const QString& configPath)
+    : m_owner(owner), m_role(owner.m_role), m_problem(owner.m_problem)
+{
+    const QByteArray config = realPath(configPath);
+    // The machine is part of the socket's name: a cache folder can be shared by machines through
+    // a network home, and a socket reaches only this one.
+    const QByteArray key = QSysInfo::machineUniqueId() + '\0' + config;
     const QString name =
         QStringLiteral("zelvanta-%1")
             .arg(QString::fromLatin1(
                 QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16)));
-    m_lockName = name + QStringLiteral(".lock");
     m_socketName = name + QStringLiteral(".sock");
-    m_lockFd = ::openat(m_folderFd, QFile::encodeName(m_lockName).constData(),
-                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lockFd < 0) {
-        m_problem = QStringLiteral("cannot open %1 (%2)").arg(lockPath(), errorText(errno));
-        return;
+    // Beside the configuration, every start for it finds the guard, whatever its environment
+    // (a session's runtime folder, or none from su or ssh). Where nothing can be made there (a
+    // configuration only to be read), the private folder serves.
+    m_lockFd = openLockBeside(config, m_lockPath, m_problem);
+    if (m_lockFd < 0 && m_problem.isEmpty()) {
+        QString folder;
+        const int folderFd = privateFolder(folder, m_problem);
+        if (folderFd < 0)
+            return;
+        m_lockPath = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+        m_lockFd = ::openat(folderFd, QFile::encodeName(name + QStringLiteral(".lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        ::close(folderFd);
+        if (m_lockFd < 0) {
+            m_problem = QStringLiteral("cannot open %1 (%2)").arg(m_lockPath, errorText(errno));
+            return;
+        }
     }
+    if (m_lockFd < 0)
+        return;
     if (tryLock())
         m_role = Role::Primary;
     else if (errno == EWOULDBLOCK)
         m_role = Role::Secondary;
     else
-        m_problem = QStringLiteral("cannot lock %1 (%2)").arg(lockPath(), errorText(errno));
+        m_problem = QStringLiteral("cannot lock %1 (%2)").arg(m_lockPath, errorText(errno));
 }
 
-SingleInstance::~SingleInstance()
+SingleInstance::Guard::~Guard()
 {
     if (m_listenFd >= 0) {
         delete m_notifier;
         ::close(m_listenFd);
         ::unlinkat(m_folderFd, QFile::encodeName(m_socketName).constData(), 0);
+        // No later start is sent to a socket that is gone.
+        [[maybe_unused]] const int truncated = ::ftruncate(m_lockFd, 0);
     }
     // Closing the lock releases it; the file stays, so that nobody locks a file of another name.
     if (m_lockFd >= 0)
@@ -251,25 +381,23 @@ SingleInstance::~SingleInstance()
         ::close(m_folderFd);
 }
 
-QString SingleInstance::socketPath() const
-{
-    return m_folder.isEmpty() ? QString() : m_folder + QLatin1Char('/') + m_socketName;
-}
-
-QString SingleInstance::lockPath() const
-{
-    return m_folder.isEmpty() ? QString() : m_folder + QLatin1Char('/') + m_lockName;
-}
-
-bool SingleInstance::tryLock()
+bool SingleInstance::Guard::tryLock()
 {
     return ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
 }
 
-bool SingleInstance::askRunningToShow(int waitMs)
+QByteArray SingleInstance::Guard::recordedSocket() const
 {
-    sockaddr_un addr;
-    if (m_role != Role::Secondary || !address(m_folder, m_folderFd, m_socketName, addr))
+    // The running one writes where it listens into the lock file, a whole line at once.
+    char buffer[4096];
+    const ssize_t n = ::pread(m_lockFd, buffer, sizeof buffer, 0);
+    const QByteArray text(buffer, n > 0 ? n : 0);
+    return text.endsWith('\n') ? text.chopped(1) : QByteArray();
+}
+
+bool SingleInstance::Guard::askRunningToShow(int waitMs)
+{
+    if (m_role != Role::Secondary)
         return false;
     const QDeadlineTimer deadline(waitMs);
     for (;; QThread::msleep(RetryMs)) {
@@ -280,15 +408,12 @@ bool SingleInstance::askRunningToShow(int waitMs)
         }
         if (deadline.hasExpired())
             return false;
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
         // Not listening yet means it is still starting up; a connection closed unanswered, that
         // it was busy or is ending: either way, again until the time is up.
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd);
+        const QByteArray socket = recordedSocket();
+        const int fd = socket.isEmpty() ? -1 : connectTo(socket);
+        if (fd < 0)
             continue;
-        }
         if (!sameUser(fd)) {
             ::close(fd);
             return false;
@@ -307,10 +432,16 @@ bool SingleInstance::askRunningToShow(int waitMs)
     }
 }
 
-bool SingleInstance::listen(std::function<void()> onShow)
+bool SingleInstance::Guard::listen(std::function<void()> onShow)
 {
+    if (m_role != Role::Primary || m_listenFd >= 0)
+        return false;
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    QString folder;
+    m_folderFd = privateFolder(folder, m_problem);
     sockaddr_un addr;
-    if (m_role != Role::Primary || !address(m_folder, m_folderFd, m_socketName, addr))
+    if (m_folderFd < 0 || !address(folder, m_folderFd, m_socketName, addr))
         return false;
     m_onShow = std::move(onShow);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -324,12 +455,17 @@ bool SingleInstance::listen(std::function<void()> onShow)
         return false;
     }
     m_listenFd = fd;
-    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::accept);
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &m_owner);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, &m_owner, [this] { accept(); });
+    // Where later starts find it, whatever their environment.
+    const QByteArray line = QFile::encodeName(folder + QLatin1Char('/') + m_socketName) + '\n';
+    if (::ftruncate(m_lockFd, 0) != 0 ||
+        ::pwrite(m_lockFd, line.constData(), std::size_t(line.size()), 0) != line.size())
+        m_problem = QStringLiteral("cannot write %1 (%2)").arg(m_lockPath, errorText(errno));
     return true;
 }
 
-void SingleInstance::accept()
+void SingleInstance::Guard::accept()
 {
     for (;;) {
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -351,7 +487,7 @@ void SingleInstance::accept()
     }
 }
 
-void SingleInstance::finished(Client* client, bool asked)
+void SingleInstance::Guard::finished(Client* client, bool asked)
 {
     m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
     if (asked && m_onShow)

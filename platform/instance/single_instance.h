@@ -1,17 +1,16 @@
 // One Zelvanta per HotSync configuration. The first start holds a lock the system drops with the
 // process and listens for requests; a later start finds the lock held and asks that one to show
-// itself. On Linux the lock is flock on a file in a private folder of the user's and requests come
-// over a Unix-domain socket beside it; on Windows the lock is a named mutex of the user's session
-// and requests come as a message to a message-only window.
+// itself. On Linux the lock is flock on a file beside the configuration, so that every start
+// finds it whatever its environment; requests come over a Unix-domain socket in a private folder
+// of the user's, whose path the running one writes into the lock file. On Windows the lock is a
+// named mutex of the user's session and requests come as a message to a message-only window.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <vector>
-
-class QSocketNotifier;
+#include <memory>
 
 namespace zelvanta::instance
 {
@@ -33,7 +32,7 @@ public:
     ~SingleInstance() override;
 
     Role role() const { return m_role; }
-    // Why the guard is off, for Unguarded.
+    // Why the guard is off, for Unguarded; for a primary, why it could not listen.
     QString problem() const { return m_problem; }
 
     // Secondary: asks the running instance to show its quick window, waiting up to `waitMs` for it
@@ -45,53 +44,13 @@ public:
     // sooner when newer clients need its place.
     bool listen(std::function<void()> onShow);
 
-#ifdef Q_OS_WIN
-    // The mutex, and the class of the window that takes requests.
-    QString lockName() const
-    {
-        return m_lockName;
-    }
-    QString windowClass() const
-    {
-        return m_windowClass;
-    }
-#else
-    // The private folder (the runtime folder, else one in the cache folder) and the files in it.
-    QString socketPath() const;
-    QString lockPath() const;
-#endif
-
 private:
-    bool tryLock();
+    // This platform's lock and the way requests come to the running instance.
+    class Guard;
 
     Role m_role = Role::Unguarded;
     QString m_problem;
-    std::function<void()> m_onShow;
-#ifdef Q_OS_WIN
-    static qintptr __stdcall windowProc(void* window, unsigned message, quintptr wParam,
-                                        qintptr lParam);
-
-    QString m_lockName;
-    QString m_windowClass;
-    void* m_lock = nullptr;   // HANDLE of the mutex
-    void* m_window = nullptr; // HWND
-    bool m_classRegistered = false;
-#else
-    class Client;
-
-    void accept();
-    void finished(Client* client, bool asked);
-
-    QString m_folder;
-    QString m_lockName;
-    QString m_socketName;
-    int m_folderFd = -1; // the folder, held open: the socket is reached through it when its path
-                         // is too long for a socket address
-    int m_lockFd = -1;
-    int m_listenFd = -1;
-    QSocketNotifier* m_notifier = nullptr;
-    std::vector<Client*> m_clients; // not yet answered or dropped, oldest first
-#endif
+    std::unique_ptr<Guard> m_guard;
 };
 
 } // namespace zelvanta::instance

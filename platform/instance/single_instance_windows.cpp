@@ -34,7 +34,51 @@ std::wstring wide(const QString& s)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent)
+class SingleInstance::Guard
+{
+public:
+    Guard(SingleInstance& owner, const QString& key);
+    ~Guard();
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+    bool askRunningToShow(int waitMs);
+    bool listen(std::function<void()> onShow);
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool tryLock();
+
+    SingleInstance& m_owner;
+    SingleInstance::Role& m_role;
+    QString& m_problem;
+    std::function<void()> m_onShow;
+    QString m_lockName;
+    QString m_windowClass;
+    HANDLE m_lock = nullptr;
+    HWND m_window = nullptr;
+    bool m_classRegistered = false;
+};
+
+SingleInstance::SingleInstance(const QString& key, QObject* parent)
+    : QObject(parent), m_guard(std::make_unique<Guard>(*this, key))
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::askRunningToShow(int waitMs)
+{
+    return m_guard->askRunningToShow(waitMs);
+}
+
+bool SingleInstance::listen(std::function<void()> onShow)
+{
+    return m_guard->listen(std::move(onShow));
+}
+
+SingleInstance::Guard::Guard(SingleInstance& owner, const QString& key)
+    : m_owner(owner), m_role(owner.m_role), m_problem(owner.m_problem)
 {
     const QString name = QStringLiteral("Zelvanta-%1")
                              .arg(QString::fromLatin1(
@@ -56,10 +100,10 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(pa
     m_role = error == ERROR_ALREADY_EXISTS ? Role::Secondary : Role::Primary;
 }
 
-SingleInstance::~SingleInstance()
+SingleInstance::Guard::~Guard()
 {
     if (m_window)
-        DestroyWindow(static_cast<HWND>(m_window));
+        DestroyWindow(m_window);
     if (m_classRegistered)
         UnregisterClassW(wide(m_windowClass).c_str(), GetModuleHandleW(nullptr));
     if (m_lock) {
@@ -69,14 +113,14 @@ SingleInstance::~SingleInstance()
     }
 }
 
-bool SingleInstance::tryLock()
+bool SingleInstance::Guard::tryLock()
 {
     // Abandoned: its owner ended without letting go, which hands it on just the same.
     const DWORD rc = WaitForSingleObject(m_lock, 0);
     return rc == WAIT_OBJECT_0 || rc == WAIT_ABANDONED;
 }
 
-bool SingleInstance::askRunningToShow(int waitMs)
+bool SingleInstance::Guard::askRunningToShow(int waitMs)
 {
     if (m_role != Role::Secondary)
         return false;
@@ -107,17 +151,16 @@ bool SingleInstance::askRunningToShow(int waitMs)
     return false;
 }
 
-qintptr __stdcall SingleInstance::windowProc(void* window, unsigned message, quintptr wParam,
-                                             qintptr lParam)
+LRESULT CALLBACK SingleInstance::Guard::windowProc(HWND window, UINT message, WPARAM wParam,
+                                                   LPARAM lParam)
 {
-    const HWND hwnd = static_cast<HWND>(window);
     if (message == ShowRequest) {
-        auto* self = reinterpret_cast<SingleInstance*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        auto* self = reinterpret_cast<Guard*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (!self)
             return 0;
         // Answered at once; the asker need not wait for the window, nor for a message box in it.
         QMetaObject::invokeMethod(
-            self,
+            &self->m_owner,
             [self] {
                 if (self->m_onShow)
                     self->m_onShow();
@@ -125,10 +168,10 @@ qintptr __stdcall SingleInstance::windowProc(void* window, unsigned message, qui
             Qt::QueuedConnection);
         return ShowAnswer;
     }
-    return DefWindowProcW(hwnd, message, WPARAM(wParam), LPARAM(lParam));
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool SingleInstance::listen(std::function<void()> onShow)
+bool SingleInstance::Guard::listen(std::function<void()> onShow)
 {
     if (m_role != Role::Primary || m_window)
         return false;
@@ -137,7 +180,7 @@ bool SingleInstance::listen(std::function<void()> onShow)
     const HINSTANCE module = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = reinterpret_cast<WNDPROC>(&SingleInstance::windowProc);
+    wc.lpfnWndProc = &Guard::windowProc;
     wc.hInstance = module;
     wc.lpszClassName = windowClass.c_str();
     if (!RegisterClassExW(&wc))

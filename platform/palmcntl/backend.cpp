@@ -9,9 +9,17 @@ namespace zelvanta::platform
 
 std::unique_ptr<settings::Library> openLibrary()
 {
-    auto library = std::make_unique<palmcntl::PalmCntlLibrary>();
-    library->setLogPresenter(palmcntl::presentLog);
-    return library;
+    return std::make_unique<palmcntl::PalmCntlLibrary>();
+}
+
+void declareLibraryWindows(settings::Library& library, forms::Registry& windows)
+{
+    auto* palmCntl = dynamic_cast<palmcntl::PalmCntlLibrary*>(&library);
+    if (!palmCntl)
+        return;
+    palmcntl::declareLogWindows(windows);
+    palmCntl->setLogPresenter(
+        [&windows](const palmcntl::HotSyncLog& log) { palmcntl::presentLog(windows, log); });
 }
 
 std::string configurationKey()

@@ -1,12 +1,15 @@
 #include "platform/palmcntl/logwindow.h"
 
+#include "platform/forms/form.h"
+#include "platform/forms/registry.h"
+#include "platform/forms/window_names.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScrollBar>
 
 namespace zelvanta::palmcntl
@@ -22,35 +25,12 @@ QString logTitle()
 
 } // namespace
 
-void presentLog(const HotSyncLog& log)
+void declareLogWindows(forms::Registry& windows)
 {
-    const QString path = QDir::toNativeSeparators(log.path);
-    if (log.text.trimmed().isEmpty() && log.omitted == 0) {
-        // A notice that blocks nothing: the tray icon stays in use while it is up.
-        static QPointer<QMessageBox> notice;
-        if (!notice) {
-            notice =
-                new QMessageBox(QMessageBox::Information, logTitle(), QString(), QMessageBox::Ok);
-            notice->setObjectName(QStringLiteral("HotSyncLogEmpty"));
-            notice->setTextFormat(Qt::PlainText);
-            notice->setWindowModality(Qt::NonModal);
-            notice->setAttribute(Qt::WA_DeleteOnClose);
-            notice->setAttribute(Qt::WA_QuitOnClose, false);
-        }
-        notice->setText(QCoreApplication::translate("HotSyncLog",
-                                                    "The HotSync log is empty: no HotSync has "
-                                                    "been recorded yet.\n\n%1")
-                            .arg(path));
-        notice->show();
-        notice->raise();
-        notice->activateWindow();
-        return;
-    }
-    // One log window: asking again brings it forward with the current text.
-    static QPointer<QPlainTextEdit> view;
-    if (!view) {
-        view = new QPlainTextEdit;
-        view->setObjectName(QStringLiteral("HotSyncLog"));
+    using forms::WindowGroup;
+    windows.add(window::HotSyncLog, WindowGroup::Library, [](forms::Registry&) {
+        auto* view = new QPlainTextEdit;
+        view->setObjectName(window::HotSyncLog);
         view->setAttribute(Qt::WA_DeleteOnClose);
         view->setAttribute(Qt::WA_QuitOnClose, false);
         view->setWindowTitle(logTitle());
@@ -59,7 +39,34 @@ void presentLog(const HotSyncLog& log)
         view->setLineWrapMode(QPlainTextEdit::NoWrap);
         view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         view->resize(640, 360);
+        return view;
+    });
+    windows.add(window::HotSyncLogEmpty, WindowGroup::Library, [](forms::Registry&) {
+        auto* notice =
+            new QMessageBox(QMessageBox::Information, logTitle(), QString(), QMessageBox::Ok);
+        notice->setObjectName(window::HotSyncLogEmpty);
+        notice->setTextFormat(Qt::PlainText);
+        // A notice that blocks nothing: the tray icon stays in use while it is up.
+        notice->setWindowModality(Qt::NonModal);
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->setAttribute(Qt::WA_QuitOnClose, false);
+        return notice;
+    });
+}
+
+void presentLog(forms::Registry& windows, const HotSyncLog& log)
+{
+    const QString path = QDir::toNativeSeparators(log.path);
+    if (log.text.trimmed().isEmpty() && log.omitted == 0) {
+        auto* notice = qobject_cast<QMessageBox*>(windows.load(window::HotSyncLogEmpty));
+        notice->setText(QCoreApplication::translate("HotSyncLog",
+                                                    "The HotSync log is empty: no HotSync has "
+                                                    "been recorded yet.\n\n%1")
+                            .arg(path));
+        forms::bringForward(notice);
+        return;
     }
+    auto* view = qobject_cast<QPlainTextEdit*>(windows.load(window::HotSyncLog));
     QString text = log.text;
     if (log.omitted > 0) {
         const QLocale locale;
@@ -72,9 +79,7 @@ void presentLog(const HotSyncLog& log)
     }
     view->setPlainText(text);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-    view->show();
-    view->raise();
-    view->activateWindow();
+    forms::bringForward(view);
 }
 
 } // namespace zelvanta::palmcntl

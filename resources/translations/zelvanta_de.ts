@@ -251,6 +251,10 @@ Zelvanta kann nicht starten.</translation>
         <source>Started with the desktop session: waits longer for a notification area.</source>
         <translation>Mit der Desktop-Sitzung gestartet: wartet länger auf einen Benachrichtigungsbereich.</translation>
     </message>
+    <message>
+        <source>Another Zelvanta runs on this HotSync configuration but did not answer: it may be stopped or busy. Zelvanta cannot start.</source>
+        <translation>Ein anderes Zelvanta läuft mit dieser HotSync-Konfiguration, hat aber nicht geantwortet: Es ist vielleicht angehalten oder beschäftigt. Zelvanta kann nicht starten.</translation>
+    </message>
 </context>
 <context>
     <name>zelvanta::detail::FrmAbout</name>

@@ -156,6 +156,73 @@ private Q_SLOTS:
                  qPrintable(QString::fromLocal8Bit(err + p.readAllStandardError())));
         QCOMPARE(p.exitCode(), 0);
     }
+
+    // The running one stopped (SIGSTOP): a second start gives up, saying so on stderr and in a
+    // box that waits for its answer (started from a menu, nobody reads stderr).
+    void secondStartTellsWhenTheFirstIsStopped()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcess first;
+        startOffscreen(first, dir);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(dir.path() + QStringLiteral("/config/hotsync/hotsync.db")), 20000);
+        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+        QProcess second;
+        startOffscreen(second, dir);
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += second.readAllStandardError()).contains("did not answer"),
+                                 30000);
+        // The box is up: the start waits for its answer.
+        second.waitForFinished(1000);
+        QVERIFY2(second.state() == QProcess::Running, err.constData());
+        QCOMPARE(::kill(pid_t(second.processId()), SIGTERM), 0);
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
+        QCOMPARE(::kill(pid_t(first.processId()), SIGTERM), 0);
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    // Started with stderr (or any standard descriptor) closed, the program's own files do not
+    // take its place: what would go to stderr goes nowhere.
+    void closedStandardDescriptorsStayClosedToFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcess p;
+        startOffscreen(p, dir, QStringLiteral("exec 0<&- 2>&-; exec \"$0\""));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(dir.path() + QStringLiteral("/config/hotsync/hotsync.db")), 20000);
+        const QString fds = QStringLiteral("/proc/%1/fd/").arg(p.processId());
+        QCOMPARE(QFile::symLinkTarget(fds + QStringLiteral("0")), QStringLiteral("/dev/null"));
+        QCOMPARE(QFile::symLinkTarget(fds + QStringLiteral("2")), QStringLiteral("/dev/null"));
+        QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+private:
+    // Zelvanta on the offscreen platform with a configuration and runtime folder in `dir`;
+    // through `sh -c script` where one is given.
+    static void startOffscreen(QProcess& p, const QTemporaryDir& dir, const QString& script = {})
+    {
+        const QString runtime = dir.path() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        p.setProcessEnvironment(env);
+        if (script.isEmpty())
+            p.start(QStringLiteral(ZELVANTA_BINARY), QStringList{});
+        else
+            p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, ZELVANTA_BINARY});
+        QVERIFY(p.waitForStarted());
+    }
 #endif
 };
 

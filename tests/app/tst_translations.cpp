@@ -74,7 +74,7 @@ private Q_SLOTS:
         lib.conduits = numberedConduits(3);
         startWindows();
         windows->add(window::Simple, WindowGroup::Main,
-                     [this](Registry&) { return new Simple(lib, shell); });
+                     [this](Registry& w) { return new Simple(w, lib, shell); });
         registerDetailWindows(*windows, lib);
     }
 

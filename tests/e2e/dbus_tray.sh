@@ -105,6 +105,26 @@ desk_expect "the item to show the entry as on" [ "$(menu_items | tail -n1)" = "s
 desk_wait 5 "the autostart entry to be removed" test ! -e "$startup_entry"
 desk_expect "the item to show the entry as off" [ "$(menu_items | tail -n1)" = "standard:0:Start with the _desktop" ]
 
+desk_step "A storm of failing \"Log\" clicks over D-Bus is one message, and the program answers"
+log=$XDG_CONFIG_HOME/hotsync/hotsync.log
+rm -f "$log"
+mkdir -p "$log" # a folder where the log should be: every Log fails
+boxes() { { xdotool search --onlyvisible --name '^Zelvanta$' 2>/dev/null || true; } | wc -l; }
+desk_expect "no message before the storm" [ "$(boxes)" -eq 0 ]
+for _ in $(seq 100); do
+  "$sni_host" click "$service" "$path" "_Log"
+done
+desk_wait_window "Zelvanta"
+desk_expect "one message for 100 failing clicks (got $(boxes))" [ "$(boxes)" -eq 1 ]
+desk_expect "the exported menu still answered" [ "$(menu_items | head -n1)" = "standard:-1:_Simple" ]
+desk_shot_window "$DESK_WIN" "$screens/dbus-failure-storm.png"
+desk_focus "$DESK_WIN"
+xdotool key Return
+desk_wait_closed "Zelvanta"
+sleep 0.5
+desk_expect "no message again after it was answered" [ "$(boxes)" -eq 0 ]
+rmdir "$log"
+
 desk_step "The watcher goes and no notification area is left: after the wait, the quick window"
 desk_focus "$simple"
 xdotool key Escape

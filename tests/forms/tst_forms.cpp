@@ -126,15 +126,15 @@ private Q_SLOTS:
     void windowsByNameLoadOnceAndUnload()
     {
         int loads = 0;
-        windows->add(QStringLiteral("FrmX"), WindowGroup::Main, [&loads](Registry&) {
+        windows->add(QStringLiteral("FrmX"), WindowGroup::Main, [&loads](Registry& w) {
             ++loads;
-            return new forms::Form(QStringLiteral("FrmX"), {0, 0, 1500, 1500});
+            return new forms::Form(w, QStringLiteral("FrmX"), {0, 0, 1500, 1500});
         });
         QWidget* first = windows->show(QStringLiteral("FrmX"));
         QCOMPARE(windows->show(QStringLiteral("FrmX")), first);
         QCOMPARE(loads, 1);
         QVERIFY(first->isVisible());
-        windows->hide(QStringLiteral("FrmX"));
+        first->hide();
         QVERIFY(windows->isLoaded(QStringLiteral("FrmX")));
 
         // The close box of an ordinary form unloads it; the next show loads it afresh.
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QFETCH(QString, focus);
         QFETCH(int, key);
         QFETCH(QString, pressed);
-        forms::Form form(QStringLiteral("F"), {0, 0, 3000, 2000});
+        forms::Form form(*windows, QStringLiteral("F"), {0, 0, 3000, 2000});
         auto* box = new forms::TickBox(&form);
         box->setObjectName(QStringLiteral("box"));
         QStringList clicks;
@@ -197,7 +197,7 @@ private Q_SLOTS:
     // The button that takes Enter looks it: the focused one, else the designed default.
     void focusedButtonLooksDefault()
     {
-        forms::Form form(QStringLiteral("F"), {0, 0, 3000, 2000});
+        forms::Form form(*windows, QStringLiteral("F"), {0, 0, 3000, 2000});
         auto* box = new forms::TickBox(&form);
         auto* cancel = new forms::Button(QStringLiteral("&Cancel"), &form);
         auto* ok = new forms::Button(QStringLiteral("&Ok"), &form);
@@ -223,8 +223,8 @@ private Q_SLOTS:
     void minimizedWindowComesBack()
     {
         QFETCH(bool, byName);
-        windows->add(QStringLiteral("F"), WindowGroup::Main, [](Registry&) {
-            return new forms::Form(QStringLiteral("F"), {0, 0, 3000, 2000});
+        windows->add(QStringLiteral("F"), WindowGroup::Main, [](Registry& w) {
+            return new forms::Form(w, QStringLiteral("F"), {0, 0, 3000, 2000});
         });
         QWidget* w = windows->show(QStringLiteral("F"));
         w->showMinimized();
@@ -392,7 +392,7 @@ private Q_SLOTS:
     // (the offscreen platform reports a 2-pixel one).
     void outerHeightsUseTheClassicFrame()
     {
-        forms::Form form(QStringLiteral("F"), {0, 0, 3000, 2000});
+        forms::Form form(*windows, QStringLiteral("F"), {0, 0, 3000, 2000});
         form.winId();
 #ifndef Q_OS_WIN // Windows may draw the classic frame itself (Wine does)
         QVERIFY(form.frame().top() * forms::twipsPerPixelY(&form) < 285);
@@ -435,10 +435,9 @@ private Q_SLOTS:
         const QPoint at(
             designed.x() < 0 ? avail.right() + 1 + designed.x() : avail.left() + designed.x(),
             designed.y() < 0 ? avail.bottom() + 1 + designed.y() : avail.top() + designed.y());
-        forms::Form form(QStringLiteral("F"),
+        forms::Form form(*windows, QStringLiteral("F"),
                          {qRound(at.x() * tx), qRound(at.y() * ty), qRound(size.width() * tx),
                           qRound(size.height() * ty)});
-        const QMargins m = form.frame();
         QPoint first;
         for (int i = 0; i < 10; ++i) {
             form.show();
@@ -451,6 +450,8 @@ private Q_SLOTS:
             form.hide();
         }
         QCOMPARE(first != at, moves);
+        // The frame drawn, reported once the window was shown.
+        const QMargins m = form.frame();
         const QRect outer = QRect(first, form.size()).marginsAdded(m);
         if (size.height() < avail.height()) {
             QVERIFY2(avail.contains(outer),

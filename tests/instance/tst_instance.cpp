@@ -25,14 +25,24 @@ namespace
 // Another user to run probes as, where the test may switch users: root's test run only.
 constexpr uid_t OtherUser = 65534;
 
-// A probe started in `folder`; with `asOther`, as OtherUser with HOME set to `folder`.
+// A probe started in `folder`; with `asOther`, as OtherUser with HOME set to `folder`; with
+// `runtime`, XDG_RUNTIME_DIR set so ("-": unset, as from su or ssh).
 class Probe : public instance_checks::Probe
 {
 public:
-    explicit Probe(const QStringList& args, const QString& folder = {}, bool asOther = false)
+    explicit Probe(const QStringList& args, const QString& folder = {}, bool asOther = false,
+                   const QString& runtime = {})
     {
         if (!folder.isEmpty())
             process().setWorkingDirectory(folder);
+        if (!runtime.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            if (runtime == QLatin1String("-"))
+                env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            else
+                env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            process().setProcessEnvironment(env);
+        }
         if (!asOther) {
             start(QStringLiteral(INSTANCE_PROBE), args);
             return;
@@ -95,8 +105,7 @@ private Q_SLOTS:
 
     void secondStartAsksTheFirstToShow()
     {
-        instance_checks::secondStartAsksTheFirstToShow(QStringLiteral("/a/hotsync.db"),
-                                                       QStringLiteral("/b/hotsync.db"));
+        instance_checks::secondStartAsksTheFirstToShow(config("a"), config("b"));
     }
 
     void racingStarts_data() { instance_checks::racingStartsData(); }
@@ -104,7 +113,7 @@ private Q_SLOTS:
     {
         QFETCH(int, starts);
         instance_checks::racingStarts(
-            starts, 5, [](int round) { return QStringLiteral("/race/%1").arg(round); });
+            starts, 5, [this](int round) { return config(QStringLiteral("race%1").arg(round)); });
     }
 
     // The spellings of one configuration's path, its folder made before or after the first start:
@@ -135,6 +144,30 @@ private Q_SLOTS:
                 QCOMPARE(first.line(), QByteArray("shown"));
             }
         }
+    }
+
+    // One start from the desktop session, one from su or ssh without a runtime folder, in either
+    // order: one instance, which the other reaches.
+    void startedWithAndWithoutRuntimeFolder_data()
+    {
+        QTest::addColumn<bool>("firstHasRuntime");
+        QTest::newRow("session first") << true;
+        QTest::newRow("su first") << false;
+    }
+    void startedWithAndWithoutRuntimeFolder()
+    {
+        QFETCH(bool, firstHasRuntime);
+        const QString session = m_runtime->path();
+        const QString none = QStringLiteral("-");
+        Probe first({config("r")}, {}, false, firstHasRuntime ? session : none);
+        QCOMPARE(first.line(), QByteArray("primary"));
+        QCOMPARE(first.line(), QByteArray("listening"));
+        {
+            Probe second({config("r")}, {}, false, firstHasRuntime ? none : session);
+            QCOMPARE(second.line(), QByteArray("secondary"));
+            QCOMPARE(second.line(), QByteArray("answered"));
+        }
+        QCOMPARE(first.line(), QByteArray("shown"));
     }
 
     // Where another user made the folder in the shared temporary folder that would be ours, the
@@ -192,11 +225,11 @@ private Q_SLOTS:
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 
-        Probe first({"/l/hotsync.db"});
+        Probe first({config("l")});
         QCOMPARE(first.line(), QByteArray("primary"));
         QCOMPARE(first.line(), QByteArray("listening"));
         {
-            Probe second({"/l/hotsync.db"});
+            Probe second({config("l")});
             QCOMPARE(second.line(), QByteArray("secondary"));
             QCOMPARE(second.line(), QByteArray("answered"));
         }
@@ -216,7 +249,7 @@ private Q_SLOTS:
     void silentClientsHoldNothingUp()
     {
         QFETCH(int, silent);
-        Probe first({"/s/hotsync.db"});
+        Probe first({config("s")});
         QCOMPARE(first.line(), QByteArray("primary"));
         QCOMPARE(first.line(), QByteArray("listening"));
         const QString socket = QDir(m_runtime->path()).entryList({"*.sock"}, QDir::System).value(0);
@@ -227,7 +260,7 @@ private Q_SLOTS:
             QVERIFY(clients.back() >= 0);
         }
         {
-            Probe second({"/s/hotsync.db", "0", "900"});
+            Probe second({config("s"), "0", "900"});
             QCOMPARE(second.line(), QByteArray("secondary"));
             QCOMPARE(second.line(), QByteArray("answered"));
         }
@@ -240,7 +273,7 @@ private Q_SLOTS:
     void killedInstanceIsReplaced()
     {
         // The killed one's socket stays behind.
-        instance_checks::killedInstanceIsReplaced(QStringLiteral("/k/hotsync.db"), [this] {
+        instance_checks::killedInstanceIsReplaced(config("k"), [this] {
             QCOMPARE(QDir(m_runtime->path()).entryList({"*.sock"}, QDir::System).size(), 1);
         });
     }
@@ -277,8 +310,8 @@ private Q_SLOTS:
                                                      << "none";
     }
 
-    // The guard lives in the runtime folder, else in one of the user's cache folder. Where that
-    // cannot be set up safely, the guard is off and says why.
+    // Requests come to a socket in the runtime folder, else in one of the user's cache folder.
+    // Where that cannot be set up safely, the instance cannot listen and says why.
     void unsafeFolder()
     {
         QFETCH(QString, runtime);
@@ -313,21 +346,27 @@ private Q_SLOTS:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
 
-        SingleInstance instance(QStringLiteral("/u/hotsync.db"));
+        // The guard itself lives beside the configuration.
+        SingleInstance instance(config("u"));
+        QCOMPARE(instance.role(), SingleInstance::Role::Primary);
+        QVERIFY(QFile::exists(config("u") + ".zelvanta-lock"));
         if (where == "none") {
-            QCOMPARE(instance.role(), SingleInstance::Role::Unguarded);
-            QVERIFY2(instance.problem().contains(ours + ' '), qPrintable(instance.problem()));
             QVERIFY(!instance.listen({}));
+            QVERIFY2(instance.problem().contains(ours + ' '), qPrintable(instance.problem()));
             return;
         }
-        QCOMPARE(instance.role(), SingleInstance::Role::Primary);
         const QString folder = where == "runtime" ? m_runtime->path() : ours;
-        QVERIFY2(instance.lockPath().startsWith(folder + '/'), qPrintable(instance.lockPath()));
         QVERIFY(instance.listen({}));
-        QVERIFY(QFileInfo(instance.socketPath()).absolutePath() == folder);
+        QCOMPARE(QDir(folder).entryList({"*.sock"}, QDir::System).size(), 1);
     }
 
 private:
+    // A configuration of this test's own, named `name`.
+    QString config(const QString& name) const
+    {
+        return m_tmp->path() + QStringLiteral("/config/") + name + QStringLiteral("/hotsync.db");
+    }
+
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<QTemporaryDir> m_tmp;
     QByteArray m_tmpdir; // as the test found it

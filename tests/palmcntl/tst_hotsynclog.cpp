@@ -1,4 +1,5 @@
-#include "platform/palmcntl/logwindow.h"
+#include "platform/forms/registry.h"
+#include "platform/library.h"
 #include "platform/palmcntl/palmcntl.h"
 #include "settings/hotsync.h"
 #include "settings/hotsync_error.h"
@@ -58,7 +59,8 @@ private Q_SLOTS:
         f.write("2026-12-13T08:00:00\tmemo\tSynchronize\tMemo Pad Conduit <b>x</b>\n");
         f.close();
         PalmCntlLibrary library(config());
-        library.setLogPresenter(presentLog);
+        forms::Registry windows;
+        platform::declareLibraryWindows(library, windows);
         showLog(library);
         QPlainTextEdit* view = logWindow();
         QVERIFY(view);
@@ -73,7 +75,11 @@ private Q_SLOTS:
         showLog(library);
         QCOMPARE(logWindow(), view);
         QVERIFY(view->toPlainText().contains(QStringLiteral("Datebook Conduit")));
-        view->close();
+        // One of the program's windows by name, gone with them at Exit.
+        QCOMPARE(windows.loaded(), QStringList{QStringLiteral("HotSyncLog")});
+        windows.unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!logWindow());
     }
 
     // The notice blocks nothing: the call returns with it up, and the tray stays in use.
@@ -81,7 +87,8 @@ private Q_SLOTS:
     {
         QFile::remove(log());
         PalmCntlLibrary library(config());
-        library.setLogPresenter(presentLog);
+        forms::Registry windows;
+        platform::declareLibraryWindows(library, windows);
         auto notice = [] {
             QMessageBox* found = nullptr;
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -170,7 +177,8 @@ private Q_SLOTS:
         f.close();
         QVERIFY(text.size() > 4 << 20);
         PalmCntlLibrary library(config());
-        library.setLogPresenter(presentLog);
+        forms::Registry windows;
+        platform::declareLibraryWindows(library, windows);
         showLog(library);
         QPlainTextEdit* view = logWindow();
         QVERIFY(view);

@@ -116,7 +116,7 @@ private:
     Simple* load()
     {
         windows->add(window::Simple, WindowGroup::Main,
-                     [this](Registry&) { return new Simple(lib, *shell); });
+                     [this](Registry& w) { return new Simple(w, lib, *shell); });
         return qobject_cast<Simple*>(windows->load(window::Simple));
     }
     forms::TickBox* check(Simple* s, int i)
@@ -866,7 +866,7 @@ private Q_SLOTS:
         lib.conduits = numberedConduits(2);
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "ReadPermanent(&c001)"; };
         windows->add(window::Simple, WindowGroup::Main,
-                     [this](Registry&) { return new Simple(lib, *shell); });
+                     [this](Registry& w) { return new Simple(w, lib, *shell); });
         QVERIFY_THROWS_EXCEPTION(HotSyncError, windows->load(window::Simple));
         QVERIFY(!windows->isLoaded(window::Simple));
     }

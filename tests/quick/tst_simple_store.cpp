@@ -51,8 +51,9 @@ class TestSimpleStore : public QObject, WindowFixture
         m_library = std::make_unique<palmcntl::PalmCntlLibrary>(
             m_home.path() + QStringLiteral("/hotsync/hotsync.db"));
         settings::Library& library = *m_library;
-        windows->add(window::Simple, forms::WindowGroup::Main,
-                     [this, &library](forms::Registry&) { return new Simple(library, m_shell); });
+        windows->add(
+            window::Simple, forms::WindowGroup::Main,
+            [this, &library](forms::Registry& w) { return new Simple(w, library, m_shell); });
         return qobject_cast<Simple*>(windows->load(window::Simple));
     }
     forms::TickBox* check(Simple* s, int i)
