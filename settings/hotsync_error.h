@@ -54,6 +54,14 @@ enum class Reason {
     ConduitMoved,   // %1, %2 as above, %3: the row's place, %4: the creator ID there now
     ConduitExists,  // %1: the creator ID
     NoUsers,        // the configuration lists no desktop user
+    // The COM library on Windows:
+    ComUnavailable, // COM cannot start on this thread
+    NotRegistered,  // %1: the type library's name, %2: the variable that can name the classes
+    NotTheLibrary,  // %1: the type library's name, %2: the class it lacks
+    BadClassId,     // %1: the variable, %2: its entry, %3: the class named there
+    UnknownClass,   // %1: the variable, %2: the name there
+    CannotCreate,   // %1: the class
+    WrongBitness,   // %1: the bitness the library is registered for, %2: this program's
 };
 
 class HotSyncError : public std::exception
