@@ -38,7 +38,7 @@ inside() {
   local x y w h ax ay aw ah
   read -r x y w h <<<"$(win_wintool window "$1")" || return 1
   read -r ax ay aw ah <<<"$(win_wintool workarea)" || return 1
-  desk_note "\"$1\": $x,$y ${w}x$h in the work area $ax,$ay ${aw}x$ah"
+  desk_note "\"$1\": $x,$y ${w}x$h (client $(win_wintool client "$1")) in the work area $ax,$ay ${aw}x$ah"
   [ "$x" -ge "$ax" ] && [ "$y" -ge "$ay" ] && [ $((x + w)) -le $((ax + aw)) ] &&
     [ $((y + h)) -le $((ay + ah)) ]
 }
@@ -68,9 +68,11 @@ open_menu() {
 
 for dpi in 96 120 144; do
   desk_step "$dpi DPI on 1024 x 768"
+  # Read when Wine starts: set, then Wine started again with them.
+  win_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+  win_wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1024x768 /f >/dev/null
   wineserver -k 2>/dev/null || true
   wineserver -w
-  win_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
   win_start_desktop 1024x768
   tray_empty=$DESK_TMP/tray-empty-$dpi.png
   win_tray_snapshot "$tray_empty"

@@ -130,7 +130,7 @@ xdotool key alt+o
 win_wait_closed "Zelvanta - Simple"
 desk_expect "date: permanent 0, next-sync 3 (got: $(actions_of date))" [ "$(actions_of date)" = "0 3" ]
 desk_expect "addr: permanent 0, next-sync 0 (got: $(actions_of addr))" [ "$(actions_of addr)" = "0 0" ]
-calls_since "$before" | grep -qx "UserData put 17(&I4 'date', I4 3)" ||
+calls_since "$before" | grep -x "UserData put 17(&I4 'date', I4 3)" >/dev/null ||
   desk_fail "expected the fake's call log to hold the write of next-sync 3 for date"
 desk_note "$(calls_since "$before" | grep -c put) writes in the fake's call log"
 
@@ -169,7 +169,7 @@ before=$(call_count)
 open_menu
 menu_pick l
 win_wait_window "HotSync Log"
-calls_since "$before" | grep -qx "HotSyncApi get|call 12(I4 0)" ||
+calls_since "$before" | grep -x "HotSyncApi get|call 12(I4 0)" >/dev/null ||
   desk_fail "expected ShowLog (DISPID 12) in the fake's call log"
 win_shot_window "HotSync Log" "$screens/windows-log.png"
 win_wintool close "HotSync Log"
@@ -198,7 +198,7 @@ open_menu
 menu_pick w
 desk_wait 5 "the Run value for zelvanta.exe" run_value
 desk_note "$(run_value | sed 's/^ *//')"
-run_value | grep -qi 'zelvanta\.exe"$' || desk_fail "expected the Run value to name zelvanta.exe in quotes"
+run_value | grep -i 'zelvanta\.exe"$' >/dev/null || desk_fail "expected the Run value to name zelvanta.exe in quotes"
 open_menu
 win_shot_rect "$screens/windows-menu-autostart.png" $(win_wintool popup | awk '{ print $1 - 8, $2 - 8, $3 + 16, $4 + 40 }')
 menu_pick w

@@ -100,7 +100,7 @@ desk_wait 10 "the running Zelvanta ended by the installer, its icon gone" no_tra
 desk_expect "one uninstall entry (got $(zelvanta_entries))" [ "$(zelvanta_entries)" -eq 1 ]
 desk_expect "the entry's version $version (was $older_version)" [ "$(entry DisplayVersion)" = "$version" ]
 desk_expect "the Run value" run_value
-run_value | grep -qi "Program Files\\\\Zelvanta\\\\zelvanta\\.exe\"\$" ||
+run_value | grep -i "Program Files\\\\Zelvanta\\\\zelvanta\\.exe\"\$" >/dev/null ||
   desk_fail "expected the Run value to name the installed zelvanta.exe in quotes: $(run_value)"
 win_wine start "$shortcut" >/dev/null 2>&1 || desk_fail "the shortcut did not start"
 desk_wait 20 "the newer Zelvanta's icon" tray_icon
