@@ -12,10 +12,12 @@ ZELVANTA_PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   help2man dpkg-dev file lintian
 )
-# The Windows cross builds and their runs under Wine (tst_com_wine, windows_suites_wine,
-# e2e_windows); fonts-wine brings Marlett, which Wine draws caption buttons with.
+# The Windows cross builds (64-bit for the tests, 32-bit that ships), their installers (nsis;
+# p7zip-full lists what one holds) and their runs under Wine (tst_com_wine, windows_suites_wine,
+# e2e_windows, installer_windows); fonts-wine brings Marlett, which Wine draws caption buttons with.
 if [ "${ZELVANTA_WINDOWS_TESTS:-1}" != 0 ]; then
-  ZELVANTA_PACKAGES+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine fonts-wine)
+  ZELVANTA_PACKAGES+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
+    wine64 wine fonts-wine nsis p7zip-full)
 fi
 
 # apt-get that waits, up to ZELVANTA_APT_WAIT seconds (300 by default), while another program
@@ -58,7 +60,10 @@ zelvanta_install_deps() {
 }
 
 zelvanta_build() {
-  local top=$1
-  cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  local top=$1 windows=OFF
+  # zelvanta_build TOP windows: with the Windows programs and installers (cmake/windows_builds.cmake),
+  # made here, before ctest runs their tests.
+  [ "${2:-}" = windows ] && [ "${ZELVANTA_WINDOWS_TESTS:-1}" != 0 ] && windows=ON
+  cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANTA_WINDOWS_BUILDS=$windows
   cmake --build "$top/build" -j"$(nproc)"
 }

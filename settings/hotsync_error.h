@@ -57,6 +57,14 @@ enum class Reason {
     Exposed,        // another user could change the configuration or a folder above it
     LogExposed,     // ... the HotSync log
     SyncNotLogged,  // a HotSync was committed but its lines are not (all) in the log
+    // The COM library on Windows:
+    ComUnavailable, // COM cannot start on this thread
+    NotRegistered,  // %1: the type library's name, %2: the variable that can name the classes
+    NotTheLibrary,  // %1: the type library's name, %2: the class it lacks
+    BadClassId,     // %1: the variable, %2: its entry, %3: the class named there
+    UnknownClass,   // %1: the variable, %2: the name there
+    CannotCreate,   // %1: the class
+    WrongBitness,   // %1: the bitness the library is registered for, %2: this program's
 };
 
 class HotSyncError : public std::exception

@@ -153,6 +153,32 @@ const char* reasonSentence(Reason reason)
         return ZELVANTA_TRANSLATE_NOOP(
             "Failure",
             "The HotSync took place, but its lines could not be added to the HotSync log.");
+    case Reason::ComUnavailable:
+        return ZELVANTA_TRANSLATE_NOOP("Failure",
+                                       "Windows could not prepare the HotSync control library.");
+    case Reason::NotRegistered:
+        return ZELVANTA_TRANSLATE_NOOP(
+            "Failure", "The HotSync control library is not installed on this computer: no type "
+                       "library named %1 is registered. Install the HotSync software, or name "
+                       "its classes in %2.");
+    case Reason::NotTheLibrary:
+        return ZELVANTA_TRANSLATE_NOOP(
+            "Failure", "The type library %1 has no class %2; this is not the HotSync control "
+                       "library Zelvanta knows.");
+    case Reason::BadClassId:
+        return ZELVANTA_TRANSLATE_NOOP("Failure", "%1: \"%2\" does not give a class ID (such as "
+                                                  "%3={01234567-89AB-CDEF-0123-456789ABCDEF}).");
+    case Reason::UnknownClass:
+        return ZELVANTA_TRANSLATE_NOOP("Failure", "%1: \"%2\" is none of UserManager, UserData, "
+                                                  "ConduitManager, ConduitData, HotSyncApi.");
+    case Reason::CannotCreate:
+        return ZELVANTA_TRANSLATE_NOOP("Failure",
+                                       "The HotSync control library's class %1 cannot be created.");
+    case Reason::WrongBitness:
+        return ZELVANTA_TRANSLATE_NOOP(
+            "Failure", "The HotSync control library on this computer is installed for %1-bit "
+                       "programs only, and this Zelvanta is a %2-bit program. Install the "
+                       "%1-bit Zelvanta instead.");
     }
     return ZELVANTA_TRANSLATE_NOOP("Failure", "The HotSync control library reported an error.");
 }
@@ -162,6 +188,19 @@ const char* reloadedAdvice()
     return ZELVANTA_TRANSLATE_NOOP(
         "Failure", "Nothing was saved. The window now lists the conduits as they are, with your "
                    "choices kept for those still installed: check them and press OK again.");
+}
+
+const char* putBackSentence(bool someStay)
+{
+    if (someStay)
+        return ZELVANTA_TRANSLATE_NOOP(
+            "Failure", "Conduits saved before the failure: %1. They were put back as they were, "
+                       "except these, which stay changed: %2. Your choices are still shown: "
+                       "press OK to try again.");
+    return ZELVANTA_TRANSLATE_NOOP(
+        "Failure", "Conduits saved before the failure: %1. They were put back as they were, so "
+                   "nothing of this OK was kept. Your choices are still shown: press OK to try "
+                   "again.");
 }
 
 std::string fill(std::string sentence, const std::vector<std::string>& args)
@@ -183,45 +222,6 @@ std::string fill(std::string sentence, const std::vector<std::string>& args)
         out += c;
     }
     return out;
-}
-
-HotSyncError::HotSyncError(Reason reason, std::vector<std::string> args, std::string detail,
-                           std::string path)
-    : m_reason(reason), m_args(std::move(args)), m_detail(std::move(detail)),
-      m_path(std::move(path))
-{
-    compose();
-}
-
-void HotSyncError::setOperation(Operation operation)
-{
-    if (m_operation != Operation::Unknown)
-        return;
-    m_operation = operation;
-    compose();
-}
-
-void HotSyncError::setPath(std::string path)
-{
-    m_path = std::move(path);
-    compose();
-}
-
-void HotSyncError::compose()
-{
-    m_text.clear();
-    if (m_operation != Operation::Unknown)
-        m_text = std::string(operationName(m_operation)) + " failed: ";
-    if (!m_path.empty())
-        m_text += m_path + ": ";
-    // The library's own words stand for themselves where it gave no more.
-    if (m_reason == Reason::LibraryFailed && !m_detail.empty()) {
-        m_text += m_detail;
-        return;
-    }
-    m_text += fill(reasonSentence(m_reason), m_args);
-    if (!m_detail.empty())
-        m_text += " (" + m_detail + ")";
 }
 
 } // namespace zelvanta::settings

@@ -24,6 +24,9 @@ const char* operationSentence(Operation operation);
 const char* reasonSentence(Reason reason);
 // What a window adds after it reloaded its rows because the conduits changed.
 const char* reloadedAdvice();
+// What a window adds when a failed write of an OK put back the ones made before it: %1 the number
+// of conduits saved before the failure, %2 (where `someStay`) the names of those that stay changed.
+const char* putBackSentence(bool someStay);
 // Fills %1, %2, ... in `sentence` (English or translated, as UTF-8).
 std::string fill(std::string sentence, const std::vector<std::string>& args);
 

@@ -88,8 +88,7 @@ std::int32_t AddressConduit(LibraryObjects& lib, int index)
 std::int32_t RowConduits::creatorIdAt(LibraryObjects& lib, int index) const
 {
     const Row& expected = m_rows.at(std::size_t(index));
-    std::string name = expected.displayName;
-    name.erase(name.find_last_not_of(' ') + 1);
+    const std::string name = nameAt(index);
     const std::string creator = unpackCreatorId(expected.creatorId);
     std::int32_t creatorId = 0;
     try {
@@ -112,6 +111,13 @@ std::int32_t RowConduits::creatorIdAt(LibraryObjects& lib, int index) const
         throw RosterChangedError(Reason::ConduitMoved, {name, creator, std::to_string(index + 1),
                                                         unpackCreatorId(creatorId)});
     return creatorId;
+}
+
+std::string RowConduits::nameAt(int row) const
+{
+    std::string name = m_rows.at(std::size_t(row)).displayName;
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
 }
 
 void RowConduits::verify(LibraryObjects& lib) const

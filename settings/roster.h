@@ -83,6 +83,8 @@ public:
     void add(const ConduitRow& row) { m_rows.push_back({row.creatorId, row.displayName}); }
     int size() const { return int(m_rows.size()); }
     std::int32_t creatorAt(int row) const { return m_rows.at(std::size_t(row)).creatorId; }
+    // The row's name as the window shows it, without the padding.
+    std::string nameAt(int row) const;
 
     // Checks every row against the installed conduits before anything is written; throws
     // RosterChangedError, naming the first row that no longer matches, when one does not.

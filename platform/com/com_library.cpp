@@ -58,9 +58,7 @@ public:
         const std::wstring w = widen(utf8);
         m_s = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
         if (!m_s)
-            throw HotSyncError(Reason::LibraryFailed, {},
-                               "Out of memory for a text of " + std::to_string(w.size()) +
-                                   " characters");
+            throw HotSyncError(Reason::LibraryFailed, {}, describeHResult(E_OUTOFMEMORY));
     }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
@@ -124,9 +122,8 @@ Value fromVariant(VARIANT& v, const std::string& operation)
 {
     VARIANT plain;
     VariantInit(&plain);
-    if (FAILED(VariantCopyInd(&plain, &v)))
-        throw HotSyncError(Reason::LibraryFailed, {},
-                           operation + ": the library's answer cannot be read");
+    if (const HRESULT hr = VariantCopyInd(&plain, &v); FAILED(hr))
+        throw HotSyncError(Reason::NoAnswer, {}, operation + ": " + describeHResult(hr));
     struct Clear {
         VARIANT& v;
         ~Clear() { VariantClear(&v); }
@@ -144,9 +141,8 @@ Value fromVariant(VARIANT& v, const std::string& operation)
     default:
         if (SUCCEEDED(VariantChangeType(&plain, &plain, 0, VT_I4)))
             return std::int32_t(V_I4(&plain));
-        throw HotSyncError(Reason::LibraryFailed, {},
-                           operation + ": the library answered a value of type " +
-                               std::to_string(V_VT(&v)) + ", neither a number nor a text");
+        throw HotSyncError(Reason::NoAnswer, {},
+                           operation + ": VARIANT type " + std::to_string(V_VT(&v)));
     }
 }
 
@@ -224,14 +220,14 @@ public:
             m_object->Invoke(dispId, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
                              kind == CallKind::PropertyPut ? nullptr : &result, &info, &argError);
 
+        // The operation is named by the caller (settings/hotsync.cpp); a call that is none of
+        // the known ones keeps its class and DISPID in the detail.
         const std::string operation = callName(m_cls, dispId, kind);
         if (FAILED(hr)) {
-            const Operation op = operationOf(m_cls, dispId, kind);
-            HotSyncError e(Reason::LibraryFailed, {},
-                           (op == Operation::Unknown ? operation + " failed: " : std::string()) +
-                               failureText(hr, info, argError, n));
-            e.setOperation(op);
-            throw e;
+            const bool known = operationOf(m_cls, dispId, kind) != Operation::Unknown;
+            throw HotSyncError(Reason::LibraryFailed, {},
+                               (known ? std::string() : operation + " failed: ") +
+                                   failureText(hr, info, argError, n));
         }
 
         // Whatever the callee left in a by-reference argument is what the caller gets back.
@@ -380,8 +376,7 @@ void initializeThread()
     thread_local Apartment apartment;
     // A thread already in the multithreaded apartment can still create the objects.
     if (FAILED(apartment.hr) && apartment.hr != RPC_E_CHANGED_MODE)
-        throw HotSyncError(Reason::LibraryFailed, {},
-                           "COM cannot start on this thread: " + describeHResult(apartment.hr));
+        throw HotSyncError(Reason::ComUnavailable, {}, describeHResult(apartment.hr));
 }
 
 ClassIds findClassIds(std::wstring_view typeLibName)
@@ -390,10 +385,7 @@ ClassIds findClassIds(std::wstring_view typeLibName)
     const std::string libName = narrow(typeLibName);
     Ref<ITypeLib> lib(loadRegisteredTypeLib(typeLibName));
     if (!lib.get())
-        throw HotSyncError(Reason::NotInstalled, {},
-                           "no type library named " + libName +
-                               " is registered. Install the HotSync software, or name its " +
-                               "classes in " + narrow(ClassIdsVariable) + ".");
+        throw HotSyncError(Reason::NotRegistered, {libName, narrow(ClassIdsVariable)});
 
     std::array<bool, 5> found{};
     ClassIds ids{};
@@ -419,10 +411,8 @@ ClassIds findClassIds(std::wstring_view typeLibName)
     }
     for (LibraryClass cls : allClasses) {
         if (!found[slot(cls)])
-            throw HotSyncError(Reason::LibraryFailed, {},
-                               "The type library " + libName + " has no class " +
-                                   std::string(libraryClassName(cls)) +
-                                   "; this is not the HotSync control library Zelvanta knows.");
+            throw HotSyncError(Reason::NotTheLibrary,
+                               {libName, std::string(libraryClassName(cls))});
     }
     return ids;
 }
@@ -458,18 +448,11 @@ ClassIds classIdsFromEnvironment()
             CLSID id;
             const std::wstring idText = widen(trimmed(entry.substr(eq + 1)));
             if (eq == std::string::npos || FAILED(CLSIDFromString(idText.c_str(), &id)))
-                throw HotSyncError(Reason::LibraryFailed, {},
-                                   variable + ": \"" + entry +
-                                       "\" does not give a class ID (such as " + name +
-                                       "={01234567-89AB-CDEF-0123-456789ABCDEF}).");
+                throw HotSyncError(Reason::BadClassId, {variable, entry, name});
             named[slot(cls)] = id;
         }
         if (!known)
-            throw HotSyncError(
-                Reason::LibraryFailed, {},
-                variable + ": \"" + name +
-                    "\" is none of UserManager, UserData, ConduitManager, ConduitData, "
-                    "HotSyncApi.");
+            throw HotSyncError(Reason::UnknownClass, {variable, name});
     }
 
     ClassIds ids{};
@@ -496,19 +479,53 @@ ComLibrary::ComLibrary(const ClassIds& ids) : m_ids(ids)
     initializeThread();
 }
 
+namespace
+{
+
+// Whether the class is registered only for programs of the other bitness (a 32-bit library's
+// registration sits under WOW6432Node, which a 64-bit program does not see, and the other way).
+bool registeredForOtherBitnessOnly(const CLSID& id)
+{
+    const std::wstring key = L"CLSID\\" + widen(guidText(id)) + L"\\InprocServer32";
+    const REGSAM own = sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+    const REGSAM other = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    auto registered = [&](REGSAM view) {
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &k) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(k);
+        return true;
+    };
+    return registered(other) && !registered(own);
+}
+
+} // namespace
+
 std::unique_ptr<Dispatch> ComLibrary::create(LibraryClass cls)
 {
     initializeThread();
+    const CLSID& id = m_ids[slot(cls)];
     IDispatch* object = nullptr;
-    const HRESULT hr =
-        CoCreateInstance(m_ids[slot(cls)], nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                         IID_IDispatch, reinterpret_cast<void**>(&object));
-    if (FAILED(hr))
-        throw HotSyncError(Reason::LibraryFailed, {},
-                           "The HotSync control library's " + std::string(libraryClassName(cls)) +
-                               " " + guidText(m_ids[slot(cls)]) +
-                               " cannot be created: " + describeHResult(hr));
-    return std::make_unique<ComDispatch>(cls, object);
+    // In this process first; then as a local server (a 32-bit library can be set up to run in the
+    // system's surrogate for a 64-bit program). Where both fail, both reasons are told.
+    const HRESULT inProcess = CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                               reinterpret_cast<void**>(&object));
+    if (SUCCEEDED(inProcess))
+        return std::make_unique<ComDispatch>(cls, object);
+    const HRESULT local = CoCreateInstance(id, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                           reinterpret_cast<void**>(&object));
+    if (SUCCEEDED(local))
+        return std::make_unique<ComDispatch>(cls, object);
+
+    const std::string detail = std::string(libraryClassName(cls)) + " " + guidText(id) +
+                               ": in this process: " + describeHResult(inProcess) +
+                               "; as a local server: " + describeHResult(local);
+    if (registeredForOtherBitnessOnly(id)) {
+        const std::string mine = sizeof(void*) == 8 ? "64" : "32";
+        const std::string needed = sizeof(void*) == 8 ? "32" : "64";
+        throw HotSyncError(Reason::WrongBitness, {needed, mine}, detail);
+    }
+    throw HotSyncError(Reason::CannotCreate, {std::string(libraryClassName(cls))}, detail);
 }
 
 } // namespace zelvanta::com

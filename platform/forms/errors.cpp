@@ -1,5 +1,6 @@
 #include "platform/forms/errors.h"
 
+#include "settings/choices.h"
 #include "settings/messages.h"
 #include "settings/roster.h"
 
@@ -73,6 +74,14 @@ QString messageOf(const std::exception& e)
     const auto* changed = dynamic_cast<const RosterChangedError*>(failure);
     if (changed && changed->reloaded())
         text += QStringLiteral("\n\n") + QString::fromStdString(tr(reloadedAdvice()));
+    if (const auto* putBack = dynamic_cast<const WritesPutBackError*>(failure)) {
+        std::string names;
+        for (const std::string& name : putBack->stayChanged())
+            names += (names.empty() ? "" : ", ") + name;
+        text += QStringLiteral("\n\n") +
+                QString::fromStdString(fill(tr(putBackSentence(!names.empty())),
+                                            {std::to_string(putBack->saved()), names}));
+    }
     if (!failure->path().empty())
         text += QStringLiteral("\n\n") +
                 QDir::toNativeSeparators(QString::fromStdString(failure->path()));

@@ -1,5 +1,6 @@
 #include "platform/forms/form.h"
 
+#include "platform/forms/native_frame.h"
 #include "platform/forms/registry.h"
 
 #include <QAbstractButton>
@@ -87,6 +88,10 @@ QMargins reportedFrame(const QWidget* w)
     // The offscreen platform reports a small frame, an X display without a window manager none.
     // A window not made yet has none: made now, it would be made before its place is set.
     const QWindow* handle = w->windowHandle();
+    // Qt's margins on Windows can fall short of the frame drawn (under Wine by 4 pixels at the
+    // bottom): the window's own rectangles say it exactly.
+    if (const QMargins native = nativeFrame(w); !native.isNull())
+        return native;
     return handle ? handle->frameMargins() : QMargins();
 }
 

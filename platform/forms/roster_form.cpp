@@ -126,6 +126,10 @@ void RosterForm::writeChoices(const std::vector<RowChoice>& choices)
         reloadRows();
         e.setReloaded();
         throw;
+    } catch (const WritesPutBackError&) {
+        // What is stored now, with the user's choices kept for another try.
+        reloadRows();
+        throw;
     }
 }
 

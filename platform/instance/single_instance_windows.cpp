@@ -1,5 +1,6 @@
 #include "platform/instance/single_instance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -168,6 +169,12 @@ LRESULT CALLBACK SingleInstance::Guard::windowProc(HWND window, UINT message, WP
             Qt::QueuedConnection);
         return ShowAnswer;
     }
+    // The installer ends a running Zelvanta before it replaces its files; it finds this window by
+    // its title.
+    if (message == WM_CLOSE) {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return 0;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -187,8 +194,8 @@ bool SingleInstance::Guard::listen(std::function<void()> onShow)
         return false;
     m_classRegistered = true;
     // Message-only: never shown, and found only by processes on this desktop.
-    HWND window = CreateWindowExW(0, windowClass.c_str(), windowClass.c_str(), 0, 0, 0, 0, 0,
-                                  HWND_MESSAGE, nullptr, module, nullptr);
+    HWND window = CreateWindowExW(0, windowClass.c_str(), L"Zelvanta", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, module, nullptr);
     if (!window)
         return false;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

@@ -1,11 +1,12 @@
 #include "platform/palmcntl/hotsync_log.h"
 
+#include "platform/palmcntl/store/failure.h"
+
 #include "settings/sync_action.h"
 
 #include "platform/xdg/owned.h"
 #include "settings/hotsync_error.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -24,8 +25,7 @@ namespace
 
 [[noreturn]] void failLog(Reason reason, const QString& path, const QString& detail)
 {
-    throw HotSyncError(reason, {}, detail.toStdString(),
-                       QDir::toNativeSeparators(path).toStdString());
+    fail(reason, path, {}, detail);
 }
 
 QString notRegular()

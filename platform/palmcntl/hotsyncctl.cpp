@@ -1,6 +1,7 @@
 // hotsyncctl: the HotSync side of the stand-in library. Installs and removes conduits, sets and
 // lists actions, and simulates a HotSync. Works on the first desktop user.
 #include "platform/palmcntl/hotsync_log.h"
+#include "platform/palmcntl/store/failure.h"
 #include "platform/palmcntl/store/store.h"
 #include "settings/creator_id.h"
 #include "settings/hotsync_error.h"
@@ -42,8 +43,7 @@ QTextStream& err()
 std::int32_t firstUser(const HotSyncStore& store, const Snapshot& s)
 {
     if (s.users.isEmpty())
-        throw HotSyncError(Reason::NoUsers, {}, {},
-                           QDir::toNativeSeparators(store.path()).toStdString());
+        fail(Reason::NoUsers, store.path());
     return s.users.front().id;
 }
 
@@ -117,8 +117,7 @@ void run(const QStringList& args, const QList<QByteArray>& raw, HotSyncStore& st
         const std::int32_t value = parseValue(args[3]);
         const Snapshot s = store.snapshot();
         if (!HotSyncStore::isValidCreator(args[1]))
-            throw HotSyncError(Reason::NoSuchConduit, {args[1].toStdString()}, {},
-                               QDir::toNativeSeparators(store.path()).toStdString());
+            fail(Reason::NoSuchConduit, store.path(), {args[1].toStdString()});
         // Whether the conduit is installed is decided inside the write's transaction.
         store.setAction(firstUser(store, s), packCreatorId(args[1].toLatin1().toStdString()), kind,
                         value);

@@ -1,10 +1,10 @@
 #include "platform/palmcntl/palmcntl.h"
 
+#include "platform/palmcntl/store/failure.h"
+
 #include "settings/hotsync.h"
 #include "settings/hotsync_error.h"
 #include "settings/roster.h"
-
-#include <QDir>
 
 using namespace zelvanta::settings;
 
@@ -23,14 +23,10 @@ public:
     {
     }
 
+    // The operation a failure concerns is named by the caller (settings/hotsync.cpp).
     Value invoke(std::int32_t dispId, CallKind kind, Args& args) final
     {
-        try {
-            return call(dispId, kind, args);
-        } catch (HotSyncError& e) {
-            e.setOperation(operationOf(m_cls, dispId, kind));
-            throw;
-        }
+        return call(dispId, kind, args);
     }
 
 protected:
@@ -48,8 +44,7 @@ protected:
     [[noreturn]] void fail(Reason reason, std::vector<std::string> args = {},
                            const std::string& detail = {}) const
     {
-        throw HotSyncError(reason, std::move(args), detail,
-                           QDir::toNativeSeparators(store().path()).toStdString());
+        palmcntl::fail(reason, store().path(), std::move(args), QString::fromStdString(detail));
     }
 
     std::int32_t intArg(const Args& args, std::size_t i) const

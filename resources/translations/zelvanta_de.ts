@@ -186,6 +186,42 @@
         <source>Nothing was saved. The window now lists the conduits as they are, with your choices kept for those still installed: check them and press OK again.</source>
         <translation>Es wurde nichts gespeichert. Das Fenster zeigt die Conduits jetzt so, wie sie sind, mit Ihrer Auswahl für die noch installierten: Prüfen Sie sie und drücken Sie erneut OK.</translation>
     </message>
+    <message>
+        <source>Windows could not prepare the HotSync control library.</source>
+        <translation>Windows konnte die HotSync-Steuerbibliothek nicht vorbereiten.</translation>
+    </message>
+    <message>
+        <source>The HotSync control library is not installed on this computer: no type library named %1 is registered. Install the HotSync software, or name its classes in %2.</source>
+        <translation>Die HotSync-Steuerbibliothek ist auf diesem Computer nicht installiert: Es ist keine Typbibliothek namens %1 registriert. Installieren Sie die HotSync-Software, oder nennen Sie ihre Klassen in %2.</translation>
+    </message>
+    <message>
+        <source>The type library %1 has no class %2; this is not the HotSync control library Zelvanta knows.</source>
+        <translation>Die Typbibliothek %1 hat keine Klasse %2; das ist nicht die HotSync-Steuerbibliothek, die Zelvanta kennt.</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; does not give a class ID (such as %3={01234567-89AB-CDEF-0123-456789ABCDEF}).</source>
+        <translation>%1: „%2“ gibt keine Klassen-ID an (etwa %3={01234567-89AB-CDEF-0123-456789ABCDEF}).</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is none of UserManager, UserData, ConduitManager, ConduitData, HotSyncApi.</source>
+        <translation>%1: „%2“ ist keine von UserManager, UserData, ConduitManager, ConduitData, HotSyncApi.</translation>
+    </message>
+    <message>
+        <source>The HotSync control library&apos;s class %1 cannot be created.</source>
+        <translation>Die Klasse %1 der HotSync-Steuerbibliothek kann nicht erzeugt werden.</translation>
+    </message>
+    <message>
+        <source>The HotSync control library on this computer is installed for %1-bit programs only, and this Zelvanta is a %2-bit program. Install the %1-bit Zelvanta instead.</source>
+        <translation>Die HotSync-Steuerbibliothek auf diesem Computer ist nur für %1-Bit-Programme installiert, und dieses Zelvanta ist ein %2-Bit-Programm. Installieren Sie stattdessen das %1-Bit-Zelvanta.</translation>
+    </message>
+    <message>
+        <source>Conduits saved before the failure: %1. They were put back as they were, except these, which stay changed: %2. Your choices are still shown: press OK to try again.</source>
+        <translation>Vor dem Fehler gespeicherte Conduits: %1. Sie wurden auf ihren vorigen Stand zurückgesetzt, außer diesen, die geändert bleiben: %2. Ihre Auswahl wird weiter angezeigt: Drücken Sie OK, um es erneut zu versuchen.</translation>
+    </message>
+    <message>
+        <source>Conduits saved before the failure: %1. They were put back as they were, so nothing of this OK was kept. Your choices are still shown: press OK to try again.</source>
+        <translation>Vor dem Fehler gespeicherte Conduits: %1. Sie wurden auf ihren vorigen Stand zurückgesetzt, von diesem OK wurde also nichts behalten. Ihre Auswahl wird weiter angezeigt: Drücken Sie OK, um es erneut zu versuchen.</translation>
+    </message>
 </context>
 <context>
     <name>FailureBox</name>
@@ -492,6 +528,10 @@ Alle Daten auf Ihrem %1 werden überschrieben!!</translation>
     <message>
         <source>Start with the &amp;desktop</source>
         <translation>Mit dem &amp;Desktop starten</translation>
+    </message>
+    <message>
+        <source>Start with &amp;Windows</source>
+        <translation>Mit &amp;Windows starten</translation>
     </message>
 </context>
 </TS>

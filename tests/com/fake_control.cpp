@@ -31,6 +31,7 @@ FakeControl::FakeControl() : m_dll(LoadLibraryW(L"palmcntl_fake.dll"))
     bind(m_dll, callLogRaw, "FakeCallLog");
     bind(m_dll, listRaw, "FakeList");
     bind(m_dll, failNext, "FakeFailNext");
+    bind(m_dll, failWrites, "FakeFailWrites");
     bind(m_dll, liveObjects, "FakeLiveObjects");
 }
 

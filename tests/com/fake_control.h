@@ -25,6 +25,9 @@ using FakeCallLogFn = int (*)(char* buffer, int size);
 using FakeListFn = int (*)(char* buffer, int size);
 // The next call of `dispId` fails with `description` (nullptr: stop failing).
 using FakeFailNextFn = void (*)(int dispId, const wchar_t* description);
+// Of the writes (property puts) from now on, the `first`-th (from 1) and the `count` - 1 after it
+// fail with `description` (nullptr: stop failing).
+using FakeFailWritesFn = void (*)(int first, int count, const wchar_t* description);
 // COM objects of the fake alive now.
 using FakeLiveObjectsFn = int (*)();
 }
@@ -43,6 +46,7 @@ public:
     FakeCallLogFn callLogRaw = nullptr;
     FakeListFn listRaw = nullptr;
     FakeFailNextFn failNext = nullptr;
+    FakeFailWritesFn failWrites = nullptr;
     FakeLiveObjectsFn liveObjects = nullptr;
 
     std::vector<std::string> callLog() const;

@@ -7,6 +7,8 @@
 //   fakectl list                                CREATOR, PERMANENT, NEXT, NAME (tab separated)
 //   fakectl calls                               the call log, one call a line
 //   fakectl fail DISPID TEXT                    the next call of DISPID fails with TEXT
+//   fakectl failwrites K COUNT TEXT             of the writes from now on, the K-th (from 1) and
+//                                               the COUNT - 1 after it fail with TEXT
 #include "tests/com/fake_control.h"
 
 #include <shellapi.h>
@@ -22,7 +24,7 @@ namespace
 int usage()
 {
     std::fprintf(stderr, "usage: fakectl reset | user ID NAME | conduit CREATOR NAME [PERM NEXT] | "
-                         "list | calls | fail DISPID TEXT\n");
+                         "list | calls | fail DISPID TEXT | failwrites K COUNT TEXT\n");
     return 2;
 }
 
@@ -75,6 +77,8 @@ int main()
         print(fake.callLog());
     } else if (command == L"fail" && args.size() == 3) {
         fake.failNext(std::stoi(args[1]), args[2].c_str());
+    } else if (command == L"failwrites" && args.size() == 4) {
+        fake.failWrites(std::stoi(args[1]), std::stoi(args[2]), args[3].c_str());
     } else {
         return usage();
     }

@@ -40,6 +40,10 @@ std::vector<User> g_users;
 std::vector<Conduit> g_conduits;
 int g_failDispId = -1;
 std::wstring g_failDescription;
+// Writes (property puts) still to pass before some fail, and how many then fail.
+int g_writesToPass = 0;
+int g_writesToFail = 0;
+std::wstring g_writeFailDescription;
 bool g_changed = false;
 
 enum class Cls { UserManager, UserData, ConduitManager, ConduitData, HotSyncApi };
@@ -165,6 +169,8 @@ void loadDesktop()
     g_conduits.clear();
     g_failDispId = -1;
     g_failDescription.clear();
+    g_writesToPass = g_writesToFail = 0;
+    g_writeFailDescription.clear();
     const std::string text = readFile(desktopFile());
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -181,6 +187,10 @@ void loadDesktop()
         } else if (f[0] == "fail" && f.size() == 3) {
             g_failDispId = std::atoi(f[1].c_str());
             g_failDescription = wide(f[2]);
+        } else if (f[0] == "failwrites" && f.size() == 4) {
+            g_writesToPass = std::atoi(f[1].c_str());
+            g_writesToFail = std::atoi(f[2].c_str());
+            g_writeFailDescription = wide(f[3]);
         }
     }
 }
@@ -204,6 +214,10 @@ void saveDesktop()
     if (g_failDispId >= 0)
         text += "fail\t" + std::to_string(g_failDispId) + "\t" +
                 escaped(utf8(g_failDescription.data(), g_failDescription.size())) + "\n";
+    if (g_writesToFail > 0)
+        text += "failwrites\t" + std::to_string(g_writesToPass) + "\t" +
+                std::to_string(g_writesToFail) + "\t" +
+                escaped(utf8(g_writeFailDescription.data(), g_writeFailDescription.size())) + "\n";
     writeFile(desktopFile(), text, false);
 }
 
@@ -455,6 +469,15 @@ public:
                 g_failDispId = -1;
                 g_changed = true;
                 throw Failure{g_failDescription};
+            }
+            if ((flags & DISPATCH_PROPERTYPUT) && g_writesToFail > 0) {
+                g_changed = true;
+                if (g_writesToPass > 0) {
+                    --g_writesToPass;
+                } else {
+                    --g_writesToFail;
+                    throw Failure{g_writeFailDescription};
+                }
             }
             return answer(id, flags, call, result);
         } catch (const Failure& f) {
@@ -795,6 +818,7 @@ void FakeReset()
     g_users.clear();
     g_conduits.clear();
     g_failDispId = -1;
+    g_writesToFail = 0;
     g_changed = true;
     writeFile(callLogFile(), {}, false);
 }
@@ -859,6 +883,15 @@ void FakeFailNext(int dispId, const wchar_t* description)
     Shared shared;
     g_failDispId = description ? dispId : -1;
     g_failDescription = description ? description : L"";
+    g_changed = true;
+}
+
+void FakeFailWrites(int first, int count, const wchar_t* description)
+{
+    Shared shared;
+    g_writesToPass = first - 1;
+    g_writesToFail = description ? count : 0;
+    g_writeFailDescription = description ? description : L"";
     g_changed = true;
 }
 

@@ -2,6 +2,7 @@
 // Windows). The fake must be registered first (regsvr32 palmcntl_fake.dll); it lives beside this
 // program. Prints one line per test and "N passed, N failed" at the end.
 #include "platform/com/com_library.h"
+#include "settings/choices.h"
 #include "settings/hotsync.h"
 #include "settings/roster.h"
 #include "tests/com/fake_control.h"
@@ -196,10 +197,10 @@ void lookupWithoutTypeLibrary(const ClassIds& ids)
 {
     SetEnvironmentVariableW(ClassIdsVariable, nullptr);
     const std::string message = errorOf([] { classIdsFromEnvironment(); });
-    CHECK_EQ(message, std::string("The HotSync control library is not installed on this computer. "
-                                  "(no type library named PALMCNTLLib is registered. Install the "
+    CHECK_EQ(message, std::string("The HotSync control library is not installed on this computer: "
+                                  "no type library named PALMCNTLLib is registered. Install the "
                                   "HotSync software, or name its classes in "
-                                  "ZELVANTA_PALMCNTL_CLSIDS.)"));
+                                  "ZELVANTA_PALMCNTL_CLSIDS."));
 
     // Where the lookup fails, the variable names all five classes and the library works.
     std::wstring all;
@@ -435,9 +436,189 @@ void failingCalls()
     CLSIDFromString(L"{6F3B2D40-1C7E-4A59-8D21-5E0A9C4B7FFF}", &missing[2]);
     ComLibrary broken(missing);
     const std::string message = errorOf([&] { broken.create(LibraryClass::ConduitManager); });
-    CHECK_CONTAINS(message, "The HotSync control library's ConduitManager "
-                            "{6F3B2D40-1C7E-4A59-8D21-5E0A9C4B7FFF} cannot be created: ");
+    CHECK_CONTAINS(message, "The HotSync control library's class ConduitManager cannot be "
+                            "created. (ConduitManager {6F3B2D40-1C7E-4A59-8D21-5E0A9C4B7FFF}: ");
+    // Both tries, each with its reason.
+    CHECK_CONTAINS(message, "in this process: ");
+    CHECK_CONTAINS(message, "; as a local server: ");
     CHECK_CONTAINS(message, "0x80040154");
+}
+
+// An OK whose writes fail part-way, where the library has no transactions: the writes of that OK
+// made before the failure are put back to what was stored before it, and the failure says how
+// many conduits were saved and which stay changed. The choices are those the quick window (with
+// and without "Default") and the Advanced window send.
+void partialWritesPutBack()
+{
+    using A = SyncAction;
+    const std::vector<RowChoice> quick{{0, std::nullopt, A::DoNothing},
+                                       {1, std::nullopt, A::Synchronize},
+                                       {2, std::nullopt, A::DoNothing},
+                                       {3, std::nullopt, A::Synchronize}}; // 4 writes
+    const std::vector<RowChoice> withDefault{{0, A::DoNothing, A::DoNothing},
+                                             {1, A::Synchronize, A::Synchronize},
+                                             {2, A::DoNothing, A::DoNothing},
+                                             {3, A::Synchronize, A::Synchronize}}; // 8 writes
+    const std::vector<RowChoice> advanced{
+        {0, A::DesktopOverwritesHandheld, A::DesktopOverwritesHandheld},
+        {1, std::nullopt, A::DesktopOverwritesHandheld},
+        {2, A::DesktopOverwritesHandheld, A::DesktopOverwritesHandheld},
+        {3, std::nullopt, A::DesktopOverwritesHandheld}}; // 6 writes
+    struct Case {
+        const char* name;
+        const std::vector<RowChoice>& choices;
+        int failAt, failCount; // the failAt-th write of the OK and the failCount - 1 after it
+        int memoNextBefore;
+        int saved; // -1: the failure alone, nothing was written
+        std::vector<std::string> stayChanged;
+        // What the fake holds afterwards where it is not what it held before: "creator p n".
+        std::vector<std::string> changed;
+    };
+    const std::vector<Case> cases{
+        {"quick, first write", quick, 1, 1, 1, -1, {}, {}},
+        {"quick, a middle write", quick, 3, 1, 1, 2, {}, {}},
+        {"quick, the last write", quick, 4, 1, 1, 3, {}, {}},
+        {"quick, a put-back fails too", quick, 3, 2, 1, 2, {"Notes"}, {"npad 3 0"}},
+        {"quick, a next-sync that was not set", quick, 3, 1, -1, 2, {"MemoPad"}, {"memo 2 3"}},
+        {"Default, first write", withDefault, 1, 1, 1, -1, {}, {}},
+        {"Default, a conduit's next-sync", withDefault, 4, 1, 1, 2, {}, {}},
+        {"Default, the last write", withDefault, 8, 1, 1, 4, {}, {}},
+        {"Default, two put-backs fail too", withDefault, 5, 3, 1, 2, {"Notes"}, {"npad 0 0"}},
+        {"Advanced, first write", advanced, 1, 1, 1, -1, {}, {}},
+        {"Advanced, a middle write", advanced, 4, 1, 1, 2, {}, {}},
+        {"Advanced, the last write", advanced, 6, 1, 1, 3, {}, {}},
+        {"Advanced, a put-back fails too", advanced, 4, 2, 1, 2, {"Notes"}, {"npad 3 1"}},
+    };
+    const ClassIds ids = fakeIds();
+    for (const Case& c : cases) {
+        fake().reset();
+        fake().addUser(7, L"Ana");
+        fake().addConduit("memo", L"Memo", 2, c.memoNextBefore);
+        fake().addConduit("npad", L"Notes", 3, 2);
+        fake().addConduit("date", L"Dates", 1, 0);
+        fake().addConduit("plan", L"Plan", 0, 3);
+        std::vector<std::string> expected = fake().list();
+        for (const std::string& change : c.changed) {
+            for (std::string& line : expected) {
+                if (line.compare(0, 4, change.substr(0, 4)) != 0)
+                    continue;
+                std::istringstream in(change.substr(5));
+                std::string p, n;
+                in >> p >> n;
+                line = change.substr(0, 4) + "\t" + p + "\t" + n + "\t" +
+                       line.substr(line.rfind('\t') + 1);
+            }
+        }
+
+        ComLibrary library(ids);
+        auto lib = LibraryObjects::create(library);
+        RowConduits rows;
+        LoadRoster(lib, {nullptr, [&](const ConduitRow& row) { rows.add(row); }});
+        fake().failWrites(c.failAt, c.failCount, L"Der Speicher ist voll.");
+        std::string message;
+        int saved = -1;
+        std::vector<std::string> stay;
+        try {
+            WriteChoices(lib, rows, c.choices);
+        } catch (const WritesPutBackError& e) {
+            message = e.what();
+            saved = e.saved();
+            stay = e.stayChanged();
+        } catch (const HotSyncError& e) {
+            message = e.what();
+        }
+        fake().failWrites(0, 0, nullptr);
+
+        const std::vector<std::string> held = fake().list();
+        std::printf("  %-38s saved %2d, fake holds:", c.name, saved);
+        for (const std::string& line : held)
+            std::printf(" %s", line.substr(0, line.rfind('\t')).c_str());
+        std::printf("\n");
+        if (held != expected || saved != c.saved || stay != c.stayChanged)
+            fail(__FILE__, __LINE__,
+                 std::string(c.name) + ": saved " + std::to_string(saved) + ", stay changed" +
+                     show(stay) + "\n  fake holds" + show(held) + "\n  expected" + show(expected) +
+                     "\n  message: " + message);
+        CHECK_CONTAINS(message, "failed: Der Speicher ist voll.");
+        if (c.saved > 0)
+            CHECK_CONTAINS(message, "Conduits saved before the failure: " +
+                                        std::to_string(c.saved) + ". They were put back");
+        if (!c.stayChanged.empty())
+            CHECK_CONTAINS(message, "except these, which stay changed: " + c.stayChanged[0] + ".");
+    }
+}
+
+// The registration of one class moved to where a 32-bit registration tool writes it
+// (WOW6432Node), for the guard's life; the fake registers itself again afterwards.
+class RegisteredFor32BitOnly
+{
+public:
+    explicit RegisteredFor32BitOnly(const CLSID& id)
+    {
+        wchar_t guid[40];
+        StringFromGUID2(id, guid, 40);
+        const std::string server = registeredServer(id);
+        HKEY classes = nullptr;
+        done = RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                             &classes) == ERROR_SUCCESS &&
+               RegDeleteTreeW(classes, guid) == ERROR_SUCCESS;
+        if (classes)
+            RegCloseKey(classes);
+        HKEY key = nullptr;
+        const std::wstring path = L"CLSID\\" + std::wstring(guid) + L"\\InprocServer32";
+        const std::wstring value = widen(server);
+        done =
+            done &&
+            RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0,
+                            KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr) == ERROR_SUCCESS &&
+            RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           DWORD((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+        if (key)
+            RegCloseKey(key);
+        m_guid = guid;
+    }
+    ~RegisteredFor32BitOnly()
+    {
+        HKEY classes = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                          &classes) == ERROR_SUCCESS) {
+            RegDeleteTreeW(classes, m_guid.c_str());
+            RegCloseKey(classes);
+        }
+        using Register = HRESULT(WINAPI*)();
+        if (auto reg = reinterpret_cast<Register>(
+                reinterpret_cast<void*>(GetProcAddress(fake().module(), "DllRegisterServer"))))
+            reg();
+    }
+    RegisteredFor32BitOnly(const RegisteredFor32BitOnly&) = delete;
+    RegisteredFor32BitOnly& operator=(const RegisteredFor32BitOnly&) = delete;
+
+    bool done = false;
+
+private:
+    std::wstring m_guid;
+};
+
+// A 64-bit Zelvanta meeting a library registered for 32-bit programs only says which build the
+// user needs, and keeps both reasons COM gave as the detail.
+void libraryOfOtherBitness()
+{
+    const ClassIds ids = fakeIds();
+    {
+        RegisteredFor32BitOnly moved(ids[0]);
+        CHECK(moved.done);
+        ComLibrary library(ids);
+        const std::string message = errorOf([&] { library.create(LibraryClass::UserManager); });
+        CHECK_CONTAINS(message, "The HotSync control library on this computer is installed for "
+                                "32-bit programs only, and this Zelvanta is a 64-bit program. "
+                                "Install the 32-bit Zelvanta instead.");
+        CHECK_CONTAINS(message, "in this process: ");
+        CHECK_CONTAINS(message, "; as a local server: ");
+        // The other classes are still where a 64-bit program finds them.
+        CHECK_EQ(errorOf([&] { library.create(LibraryClass::UserData); }), std::string());
+    }
+    ComLibrary library(ids);
+    CHECK_EQ(errorOf([&] { library.create(LibraryClass::UserManager); }), std::string());
 }
 
 // Texts cross as UTF-16 BSTRs: out to the library and back, by value and by reference.
@@ -460,9 +641,10 @@ void textsBothWays()
     CHECK_EQ(std::get<std::string>(byValue[0].value), std::string("ANA"));
     CHECK_EQ(UserName(*userData), std::string("Ana"));
 
+    // Straight to the object, so without the operation the settings' calls name.
     Args unknown{{std::string("\u65E5\u672C \U0001F4C5"), true}};
     CHECK_EQ(errorOf([&] { userData->invoke(dispid::UserDataSelect, CallKind::Method, unknown); }),
-             std::string("SelectUser failed: No desktop user is called \u201C\u65E5\u672C "
+             std::string("No desktop user is called \u201C\u65E5\u672C "
                          "\U0001F4C5\u201D. (0x80040201)"));
 
     auto conduitData = library.create(LibraryClass::ConduitData);
@@ -510,6 +692,8 @@ int main()
         {"failingCalls", failingCalls},
         {"textsBothWays", textsBothWays},
         {"classLookupFailsWhenNotRegistered", classLookupFailsWhenNotRegistered},
+        {"libraryOfOtherBitness", libraryOfOtherBitness},
+        {"partialWritesPutBack", partialWritesPutBack},
     };
     int passed = 0, failed = 0;
     for (const Test& t : tests) {

@@ -1,23 +1,22 @@
 #!/usr/bin/env bash
-# Cross-builds the COM backend, the fake HotSync control library and their test with mingw-w64,
-# then runs the test under Wine in a fresh prefix. Usage: wine_test.sh <source dir> <build dir>
+# Runs the COM backend's test against the fake HotSync control library under Wine in a fresh
+# prefix. Usage: wine_test.sh <folder of tst_com.exe and palmcntl_fake.dll>: tests/com of the
+# Windows build that `cmake --build build` made (cmake/windows_builds.cmake).
 # ZELVANTA_WINDOWS_TESTS=0 skips it (exit 77, which CTest reports as skipped).
 set -euo pipefail
-src=$1
-build=$2
+bin=$1
 
 if [ "${ZELVANTA_WINDOWS_TESTS:-1}" = 0 ]; then
   echo "Skipped: ZELVANTA_WINDOWS_TESTS=0"
   exit 77
 fi
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-widl wine wineboot wineserver; do
+for tool in wine wineboot wineserver; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh lists its package)"; exit 1; }
 done
-
-cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANTA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
-bin=$build/tests/com
+if [ ! -f "$bin/tst_com.exe" ]; then
+  echo "Skipped: the build made no $bin/tst_com.exe (ZELVANTA_WINDOWS_BUILDS=OFF or no mingw-w64)"
+  exit 77
+fi
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/zelvanta-wine.XXXXXX")
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -560,9 +560,13 @@ private Q_SLOTS:
         QStringList items;
         for (QAction* a : s->trayMenu()->actions())
             items << a->objectName() + QLatin1Char('=') + a->text();
+#ifdef Q_OS_WIN
+        const char* startup = "mnuStartup=Start with &Windows";
+#else
+        const char* startup = "mnuStartup=Start with the &desktop";
+#endif
         QCOMPARE(items, QStringList({"mnuSimple=&Simple", "mnuAdv=&Advanced", "mnuInfo=&Info",
-                                     "mnuLog=&Log", "numExit=&Exit", "=",
-                                     "mnuStartup=Start with the &desktop"}));
+                                     "mnuLog=&Log", "numExit=&Exit", "=", startup}));
         QCOMPARE(s->trayMenu()->title(), QStringLiteral("Zelvanta Menu"));
     }
 

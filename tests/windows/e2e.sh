@@ -130,7 +130,7 @@ xdotool key alt+o
 win_wait_closed "Zelvanta - Simple"
 desk_expect "date: permanent 0, next-sync 3 (got: $(actions_of date))" [ "$(actions_of date)" = "0 3" ]
 desk_expect "addr: permanent 0, next-sync 0 (got: $(actions_of addr))" [ "$(actions_of addr)" = "0 0" ]
-calls_since "$before" | grep -qx "UserData put 17(&I4 'date', I4 3)" ||
+calls_since "$before" | grep -x "UserData put 17(&I4 'date', I4 3)" >/dev/null ||
   desk_fail "expected the fake's call log to hold the write of next-sync 3 for date"
 desk_note "$(calls_since "$before" | grep -c put) writes in the fake's call log"
 
@@ -169,7 +169,7 @@ before=$(call_count)
 open_menu
 menu_pick l
 win_wait_window "HotSync Log"
-calls_since "$before" | grep -qx "HotSyncApi get|call 12(I4 0)" ||
+calls_since "$before" | grep -x "HotSyncApi get|call 12(I4 0)" >/dev/null ||
   desk_fail "expected ShowLog (DISPID 12) in the fake's call log"
 win_shot_window "HotSync Log" "$screens/windows-log.png"
 win_wintool close "HotSync Log"
@@ -192,28 +192,31 @@ win_wintool close "Zelvanta - Simple"
 win_wait_closed "Zelvanta - Simple"
 desk_expect "the program still running" desk_alive "$APP_PID"
 
-desk_step "\"Start with the desktop\" writes and removes the Run value"
+desk_step "\"Start with Windows\" writes and removes the Run value"
 desk_expect "no Run value yet" no_run_value
 open_menu
-menu_pick d
+menu_pick w
 desk_wait 5 "the Run value for zelvanta.exe" run_value
 desk_note "$(run_value | sed 's/^ *//')"
-run_value | grep -qi 'zelvanta\.exe"$' || desk_fail "expected the Run value to name zelvanta.exe in quotes"
+run_value | grep -i 'zelvanta\.exe"$' >/dev/null || desk_fail "expected the Run value to name zelvanta.exe in quotes"
 open_menu
 win_shot_rect "$screens/windows-menu-autostart.png" $(win_wintool popup | awk '{ print $1 - 8, $2 - 8, $3 + 16, $4 + 40 }')
-menu_pick d
+menu_pick w
 desk_wait 5 "the Run value to be removed" no_run_value
 
-desk_step "A failing library: the message box, the window stays open with its choices, then OK works"
+desk_step "A write failing part-way through an OK: the message box, the writes before it put back"
 double_click_icon
 win_wait_active "Zelvanta - Simple"
 sleep 0.5
-# Fill all (Alt+F): every row ticked, then the next write of next-sync fails.
+# Fill all (Alt+F): every row ticked, then the 5th of the OK's 12 writes fails.
 xdotool key alt+f
-win_fakectl fail 17 "Der HotSync-Manager läuft – später erneut."
+win_fakectl failwrites 5 1 "Der HotSync-Manager läuft – später erneut."
 xdotool key alt+o
 win_wait_active "Zelvanta"
 win_shot_window "Zelvanta" "$screens/windows-error.png"
+# The library has no transactions: the four conduits written before the failure are back at
+# what they held before the OK.
+desk_expect "every conduit as before the OK (permanent 0, next-sync 1)" every_conduit 0 1
 xdotool key Return
 win_wait_closed "Zelvanta"
 desk_expect "the program still running" desk_alive "$APP_PID"

@@ -19,10 +19,11 @@ win_env() {
 win_wine() { "$WIN_RUN" "$@"; }
 
 # win_begin WHAT SOURCE_DIR BUILD_DIR: ends with 77 (skipped) where the Windows tests are switched
-# off or a program is missing (WHAT names the test); otherwise the private environment, Wine's, and
-# the cross build into BUILD_DIR.
+# off, a program is missing or the build made no Windows program (no Qt for Windows; WHAT names
+# the test); otherwise the private environment and Wine's. BUILD_DIR is the cross build that
+# `cmake --build build` made (cmake/windows_builds.cmake).
 win_begin() {
-  local what=$1 src=$2 build=$3 missing status=0
+  local what=$1 build=$3 missing
   if [ "${ZELVANTA_WINDOWS_TESTS:-1}" = 0 ]; then
     echo "SKIPPED: ZELVANTA_WINDOWS_TESTS=0"
     exit 77
@@ -32,19 +33,15 @@ win_begin() {
     echo "SKIPPED: $what: not installed: $missing(scripts/test installs them)"
     exit 77
   fi
+  if [ ! -f "$build/app/zelvanta.exe" ]; then
+    echo "SKIPPED: $what: the build made no $build/app/zelvanta.exe (no Qt for Windows, or"
+    echo "ZELVANTA_WINDOWS_BUILDS=OFF; see cmake/windows_builds.cmake)"
+    exit 77
+  fi
 
   desk_init
   trap 'win_cleanup; desk_cleanup' EXIT
   win_env "$build"
-
-  desk_step "Cross build"
-  "$(dirname "${BASH_SOURCE[0]}")/cross_build.sh" "$src" "$build" >"$DESK_TMP/build.log" 2>&1 ||
-    status=$?
-  if [ "$status" -eq 77 ]; then
-    cat "$DESK_TMP/build.log"
-    exit 77
-  fi
-  [ "$status" -eq 0 ] || { tail -n 40 "$DESK_TMP/build.log"; desk_fail "the cross build failed"; }
 }
 
 # win_start_session: the display, the prefix and Wine's desktop with its notification area.
@@ -99,10 +96,10 @@ win_taskbar() {
     split($4, p, ","); split($5, s, "x"); print p[1], p[2], s[1], s[2]; exit }' | grep .
 }
 
-# The virtual desktop and its task bar; WIN_TRAY: "X Y W H" of the task bar's right end, where the
-# notification area draws its icons.
+# win_start_desktop [WIDTHxHEIGHT]: the virtual desktop (1280x800 unless given) and its task bar;
+# WIN_TRAY: "X Y W H" of the task bar's right end, where the notification area draws its icons.
 win_start_desktop() {
-  win_wine explorer /desktop=shell,1280x800 >"$DESK_TMP/explorer.log" 2>&1 &
+  win_wine explorer /desktop=shell,"${1:-1280x800}" >"$DESK_TMP/explorer.log" 2>&1 &
   DESK_PIDS+=($!)
   desk_wait 20 "Wine's virtual desktop" win_desktop_window
   desk_wait 10 "the task bar" win_taskbar

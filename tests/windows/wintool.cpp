@@ -8,6 +8,8 @@
 //   wintool active         the title of the foreground window
 //   wintool list           every window: handle, class, visible, screen rectangle, title
 //   wintool uifont FAMILY  the desktop's own fonts (captions, menus, message boxes) set to FAMILY
+//   wintool workarea       "X Y WIDTH HEIGHT" of the desktop's work area (the task bar left out)
+// Rectangles are in pixels at any DPI: the tool is DPI-aware.
 // Exit status 1 when no visible window has the title.
 #include <windows.h>
 
@@ -88,10 +90,20 @@ int main()
     if (!argv || argc < 2) {
         std::fprintf(
             stderr,
-            "usage: wintool client|window|close TITLE | popup | active | list | uifont FAMILY\n");
+            "usage: wintool client|window|close TITLE | popup | active | list | uifont FAMILY | "
+            "workarea\n");
         return 2;
     }
+    // Real pixels, not the coordinates Windows scales for a program that knows no DPI.
+    SetProcessDPIAware();
     const std::wstring command = argv[1];
+    if (command == L"workarea") {
+        RECT r{};
+        if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0))
+            return 1;
+        std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return 0;
+    }
     if (command == L"list") {
         EnumWindows(listTop, 0);
         return 0;
@@ -150,7 +162,8 @@ int main()
     if (argc != 3 || (command != L"client" && command != L"window" && command != L"close")) {
         std::fprintf(
             stderr,
-            "usage: wintool client|window|close TITLE | popup | active | list | uifont FAMILY\n");
+            "usage: wintool client|window|close TITLE | popup | active | list | uifont FAMILY | "
+            "workarea\n");
         return 2;
     }
     HWND window = visibleWindow(argv[2]);
