@@ -72,12 +72,13 @@ Simple::Simple(Library& library, TrayDec::Shell& shell)
             close();
     });
 
-    // Every window that hides, for keepAWindow.
-    qApp->installEventFilter(this);
-
     hide();
     // Without a notification area, hiding would leave the program unreachable.
-    m_shell.awaitNotificationArea(this, [this] { show(); });
+    m_shell.awaitNotificationArea(this, [this] {
+        m_fallback = true;
+        show();
+    });
+    qApp->installEventFilter(this);
 }
 
 Simple::~Simple()
@@ -352,9 +353,6 @@ void Simple::contextMenuEvent(QContextMenuEvent* e)
 
 bool Simple::eventFilter(QObject* watched, QEvent* e)
 {
-    // Shown with no notification area: the fallback, after the wait for one.
-    if (watched == this && e->type() == QEvent::Show && !m_shell.notificationAreaAvailable())
-        m_fallback = true;
     if (e->type() == QEvent::Hide && m_fallback && !m_keepQueued && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow()) {
         // After the event: a window that hides to show another (Advanced, Simple) has done so.

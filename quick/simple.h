@@ -94,7 +94,7 @@ private:
     TrayDec::NOTIFYICONDATA m_tray;
 
     bool m_unloading = false;
-    // Shown while no notification area was there; nothing but a window reaches the program.
+    // Shown because no notification area came up; nothing but a window reaches the program.
     bool m_fallback = false;
     bool m_keepQueued = false;
 };

@@ -41,20 +41,6 @@ RosterInfo LoadRoster(LibraryObjects& lib, const RosterHooks& hooks)
     return info;
 }
 
-std::vector<StoredActions> ReadActions(LibraryObjects& lib, const RowConduits& rows)
-{
-    std::vector<StoredActions> actions;
-    actions.reserve(std::size_t(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        std::int32_t creatorId = rows.address(lib, i); // passed by reference
-        StoredActions a;
-        a.permanent = ReadPermanent(*lib.userData, creatorId);
-        a.nextSync = ReadNextSync(*lib.userData, creatorId);
-        actions.push_back(a);
-    }
-    return actions;
-}
-
 std::string FitDisplayName(const std::string& name)
 {
     // Walk UTF-8 characters: a lead byte is anything but 10xxxxxx.
@@ -127,6 +113,20 @@ std::int32_t RowConduits::address(LibraryObjects& lib, int row) const
     std::int32_t creatorId = creatorIdAt(lib, row);
     LoadConduit(*lib.conduitData, creatorId);
     return creatorId;
+}
+
+std::vector<StoredActions> ReadActions(LibraryObjects& lib, const RowConduits& rows)
+{
+    std::vector<StoredActions> actions;
+    actions.reserve(std::size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        std::int32_t creatorId = rows.address(lib, i); // passed by reference
+        StoredActions a;
+        a.permanent = ReadPermanent(*lib.userData, creatorId);
+        a.nextSync = ReadNextSync(*lib.userData, creatorId);
+        actions.push_back(a);
+    }
+    return actions;
 }
 
 std::int32_t packCreatorId(const std::string& fourChars)

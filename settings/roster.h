@@ -69,18 +69,6 @@ private:
     bool m_reloaded = false;
 };
 
-// A row's two stored actions, as read now.
-struct StoredActions {
-    SyncAction permanent = SyncAction::NotSet;
-    SyncAction nextSync = SyncAction::NotSet;
-};
-
-class RowConduits;
-
-// Addresses every row again and reads its permanent, then its next-sync action, row by row;
-// RosterChangedError when a row no longer shows its conduit. Never writes.
-std::vector<StoredActions> ReadActions(LibraryObjects& lib, const RowConduits& rows);
-
 // The conduit each row of a window shows, so that a choice is never written to another one.
 class RowConduits
 {
@@ -105,6 +93,16 @@ private:
     std::int32_t creatorIdAt(LibraryObjects& lib, int row) const;
     std::vector<Row> m_rows;
 };
+
+// A row's two stored actions, as read now.
+struct StoredActions {
+    SyncAction permanent = SyncAction::NotSet;
+    SyncAction nextSync = SyncAction::NotSet;
+};
+
+// Addresses every row again and reads its permanent, then its next-sync action, row by row;
+// RosterChangedError when a row no longer shows its conduit. Never writes.
+std::vector<StoredActions> ReadActions(LibraryObjects& lib, const RowConduits& rows);
 
 // "memo" <-> 0x6D656D6F
 std::int32_t packCreatorId(const std::string& fourChars);
