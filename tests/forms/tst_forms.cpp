@@ -25,9 +25,6 @@ class TestForms : public QObject, WindowFixture
 {
     Q_OBJECT
 
-    // What the list windows read; outlives the windows of each test.
-    testing::RecordingLibrary lib;
-
 private Q_SLOTS:
     void initTestCase() { forms::installFontSubstitutes(); }
 
@@ -504,6 +501,10 @@ private Q_SLOTS:
         last->setFocus();
         QVERIFY(area->geometry().contains(QRect(last->mapTo(w, QPoint(0, 0)), last->size())));
     }
+
+private:
+    // What the list windows read; outlives the windows of each test.
+    testing::RecordingLibrary lib;
 };
 
 QTEST_MAIN(TestForms)
