@@ -7,6 +7,7 @@
 #include "platform/palmcntl/store/store.h"
 #include "settings/hotsync.h"
 #include "settings/roster.h"
+#include "tests/support/roster_steps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,7 +133,7 @@ void BM_WriteCall(benchmark::State& state)
     auto lib = LibraryObjects::create(library);
     std::int32_t user = UserIdAt(*lib.userManager, 0);
     SelectUser(*lib.userData, user);
-    std::int32_t id = AddressConduit(lib, 0);
+    std::int32_t id = testing::AddressConduit(lib, 0);
     int pass = 0;
     for (auto _ : state) {
         nextTurn(state);
@@ -168,7 +169,7 @@ void writePass(benchmark::State& state, const char* storeName, bool oneScope)
         const SyncAction action = pass++ % 2 ? SyncAction::DoNothing : SyncAction::Synchronize;
         std::unique_ptr<WriteScope> scope = oneScope ? library.beginWrites() : nullptr;
         for (int i = 0; i < n; ++i) {
-            std::int32_t id = AddressConduit(lib, i);
+            std::int32_t id = testing::AddressConduit(lib, i);
             WritePermanent(*lib.userData, id, action);
             WriteNextSync(*lib.userData, id, action);
         }

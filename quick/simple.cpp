@@ -11,6 +11,8 @@
 #include <QCursor>
 #include <QTimer>
 
+#include <exception>
+
 namespace zelvanta::quick
 {
 

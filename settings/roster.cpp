@@ -57,11 +57,6 @@ std::string FitDisplayName(const std::string& name)
     return name + std::string(DisplayNameLength - chars, ' ');
 }
 
-std::string ConduitDisplayName(Dispatch& conduitData)
-{
-    return FitDisplayName(ConduitFullName(conduitData));
-}
-
 std::string ConduitFullName(Dispatch& conduitData)
 {
     static const std::array<std::pair<const char*, const char*>, 5> table{{
@@ -76,13 +71,6 @@ std::string ConduitFullName(Dispatch& conduitData)
             return name;
     }
     return ConduitName(conduitData);
-}
-
-std::int32_t AddressConduit(LibraryObjects& lib, int index)
-{
-    std::int32_t creatorId = CreatorIdAt(*lib.conduitManager, index);
-    LoadConduit(*lib.conduitData, creatorId);
-    return creatorId;
 }
 
 std::int32_t RowConduits::creatorIdAt(LibraryObjects& lib, int index) const

@@ -50,17 +50,12 @@ struct RosterInfo {
 
 RosterInfo LoadRoster(LibraryObjects& lib, const RosterHooks& hooks);
 
-// Name of the loaded conduit, fitted to exactly 15 characters.
-std::string ConduitDisplayName(Dispatch& conduitData);
-// The same name before it is fitted.
+// Name of the loaded conduit, before it is fitted.
 std::string ConduitFullName(Dispatch& conduitData);
 
 // Fits a name to exactly 15 characters: cut or padded with spaces on the right.
 // Counts characters, not bytes, so a name in UTF-8 is never cut inside a character.
 std::string FitDisplayName(const std::string& name);
-
-// Addresses row `index` again: CreatorIdAt, then LoadConduit. Returns the CreatorId.
-std::int32_t AddressConduit(LibraryObjects& lib, int index);
 
 // The conduit at a row's index is no longer the one the row shows.
 class RosterChangedError : public HotSyncError
@@ -89,7 +84,8 @@ public:
     // Checks every row against the installed conduits before anything is written; throws
     // RosterChangedError, naming the first row that no longer matches, when one does not.
     void verify(LibraryObjects& lib) const;
-    // Addresses row `row` again like AddressConduit, making sure it still shows its conduit.
+    // Addresses row `row` again (CreatorIdAt, LoadConduit), making sure it still shows its
+    // conduit.
     std::int32_t address(LibraryObjects& lib, int row) const;
 
 private:

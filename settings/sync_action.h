@@ -50,23 +50,4 @@ constexpr SyncAction appliesNext(SyncAction permanent, SyncAction nextSync)
     return stored != SyncAction::NotSet ? stored : DefaultAction;
 }
 
-// The action's name as the code calls it ("DesktopOverwritesHandheld"); empty for other codes.
-// Windows show their own captions for it, in the user's language.
-constexpr const char* actionName(SyncAction a)
-{
-    switch (a) {
-    case SyncAction::NotSet:
-        return "NotSet";
-    case SyncAction::Synchronize:
-        return "Synchronize";
-    case SyncAction::DesktopOverwritesHandheld:
-        return "DesktopOverwritesHandheld";
-    case SyncAction::HandheldOverwritesDesktop:
-        return "HandheldOverwritesDesktop";
-    case SyncAction::DoNothing:
-        return "DoNothing";
-    }
-    return "";
-}
-
 } // namespace zelvanta::settings

@@ -6,6 +6,7 @@
 #include "settings/hotsync.h"
 #include "settings/roster.h"
 #include "tests/com/fake_control.h"
+#include "tests/support/roster_steps.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -332,7 +333,7 @@ void writePass()
 
     const bool ticked[] = {true, false, true, false};
     for (int i = 0; i < count; ++i) {
-        std::int32_t creator = AddressConduit(lib, i);
+        std::int32_t creator = testing::AddressConduit(lib, i);
         const SyncAction action = ticked[i] ? SyncAction::Synchronize : SyncAction::DoNothing;
         WritePermanent(*lib.userData, creator, action);
         WriteNextSync(*lib.userData, creator, action);
@@ -347,7 +348,7 @@ void writePass()
     const std::int32_t advanced[] = {1, 2, 3, 0};
     const bool setAsDefault[] = {true, false, false, true};
     for (int i = 0; i < count; ++i) {
-        std::int32_t creator = AddressConduit(lib, i);
+        std::int32_t creator = testing::AddressConduit(lib, i);
         WriteNextSync(*lib.userData, creator, SyncAction(advanced[i]));
         if (setAsDefault[i])
             WritePermanent(*lib.userData, creator, SyncAction(advanced[i]));
@@ -366,7 +367,7 @@ void writePass()
         CHECK_EQ(fake().action(creators[i], 1), advanced[i]);
         CHECK_EQ(fake().action(creators[i], 0), setAsDefault[i] ? advanced[i] : before[i][0]);
         // What was written reads back through the backend.
-        std::int32_t creator = AddressConduit(lib, i);
+        std::int32_t creator = testing::AddressConduit(lib, i);
         CHECK_EQ(code(ReadNextSync(*lib.userData, creator)), advanced[i]);
     }
 

@@ -515,63 +515,6 @@ private Q_SLOTS:
                  QStringLiteral("&All Default"));
     }
 
-    void heights_data()
-    {
-        QTest::addColumn<int>("conduits");
-        QTest::addColumn<int>("outer"); // 0: the designed size, -1: the screen's height
-
-        QTest::newRow("none") << 0 << 0;
-        QTest::newRow("11 keep the design") << 11 << 0;
-        QTest::newRow("12") << 12 << 6920;
-        QTest::newRow("13") << 13 << 7335;
-        QTest::newRow("16") << 16 << 8580;
-        QTest::newRow("40: the screen's height") << 40 << -1;
-        QTest::newRow("60: the screen's height") << 60 << -1;
-    }
-
-    void heights()
-    {
-        QFETCH(int, conduits);
-        QFETCH(int, outer);
-
-        FrmAdv* w = open(numberedConduits(conduits));
-        QCOMPARE(w->rowsScroll(), outer < 0);
-        if (outer < 0)
-            outer = w->availableOuterHeightTwips();
-        if (outer == 0) {
-            QCOMPARE(w->clientHeightTwips(), 5970);
-            outer = w->outerHeightTwips();
-            QVERIFY(outer > 5970);
-        }
-        QCOMPARE(w->outerHeightTwips(), outer);
-        QCOMPARE(w->height(), forms::toPixelsY(w->clientHeightTwips(), w));
-
-        auto* ok = control<QWidget>(QStringLiteral("BtnOK"));
-        auto* warn = control<QWidget>(QStringLiteral("Label4"));
-        QCOMPARE(forms::designed(ok).top, outer - 995);
-        QCOMPARE(forms::designed(warn).top, outer - 1235);
-        QCOMPARE(ok->y(), forms::toPixelsY(outer - 995, w));
-        QCOMPARE(warn->y(), forms::toPixelsY(outer - 1235, w));
-        // Nothing else moves.
-        QCOMPARE(forms::designed(control<QWidget>(QStringLiteral("BtnCancel"))).top, 5400);
-        QCOMPARE(forms::designed(control<QWidget>(QStringLiteral("lblActions"))).top, 960);
-        if (!w->rowsScroll())
-            return;
-        // The rows scroll between the headings and the warning, beside the buttons.
-        auto* area = control<QWidget>(QStringLiteral("rowsScroll"));
-        for (const char* name :
-             {"BtnOK", "Label4", "Label2", "BtnCancel", "lblActions", "BtnInfo"}) {
-            QWidget* c = control<QWidget>(QLatin1String(name));
-            QVERIFY2(!area->geometry().intersects(c->geometry()), name);
-            QVERIFY2(w->rect().contains(c->geometry()), name);
-        }
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        QComboBox* last = combo(conduits - 1);
-        last->setFocus();
-        QVERIFY(area->geometry().contains(QRect(last->mapTo(w, QPoint(0, 0)), last->size())));
-    }
-
     void panelsAndButtonsInFront()
     {
         FrmAdv* w = open(numberedConduits(1));

@@ -184,55 +184,6 @@ private Q_SLOTS:
         QVERIFY(!control(QStringLiteral("LblCndtName_1")));
     }
 
-    void heights_data()
-    {
-        QTest::addColumn<int>("conduits");
-        QTest::addColumn<int>("outer"); // 0: the designed size, -1: the screen's height
-
-        QTest::newRow("none") << 0 << 0;
-        QTest::newRow("one") << 1 << 0;
-        QTest::newRow("two") << 2 << 2365;
-        QTest::newRow("three") << 3 << 2720;
-        QTest::newRow("six") << 6 << 3785;
-        QTest::newRow("60: the screen's height") << 60 << -1;
-    }
-
-    void heights()
-    {
-        QFETCH(int, conduits);
-        QFETCH(int, outer);
-
-        FrmInfo* w = open(numberedConduits(conduits));
-        QCOMPARE(w->rowsScroll(), outer < 0);
-        if (outer < 0)
-            outer = w->availableOuterHeightTwips();
-        if (outer == 0) {
-            QCOMPARE(w->clientHeightTwips(), 1290);
-            outer = w->outerHeightTwips();
-            QVERIFY(outer > 1290);
-        }
-        QCOMPARE(w->outerHeightTwips(), outer);
-        QCOMPARE(w->height(), forms::toPixelsY(w->clientHeightTwips(), w));
-        // Both buttons end 500 twips above the outer bottom edge.
-        for (const char* name : {"btnOK", "btnAbout"}) {
-            QWidget* b = control(QLatin1String(name));
-            QCOMPARE(forms::designed(b).top, outer - 875);
-            QCOMPARE(b->y(), forms::toPixelsY(outer - 875, w));
-        }
-        QCOMPARE(forms::designed(control(QStringLiteral("btnAbout"))).left, 3840);
-        QCOMPARE(forms::designed(control(QStringLiteral("btnOK"))).left, 4800);
-        if (!w->rowsScroll())
-            return;
-        // The headings and the buttons stay in view; the rows scroll between them.
-        QWidget* area = control(QStringLiteral("rowsScroll"));
-        for (const char* name : {"btnOK", "btnAbout", "Label2", "Label3"}) {
-            QWidget* c = control(QLatin1String(name));
-            QVERIFY2(!area->geometry().intersects(c->geometry()), name);
-            QVERIFY2(w->rect().contains(c->geometry()), name);
-        }
-        QVERIFY(area->geometry().height() > 0);
-    }
-
     // Esc is OK; Enter too, from anywhere but About. The window opens with OK focused.
     void keys_data()
     {

@@ -1,11 +1,14 @@
+#include "detail/detail.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/window_names.h"
+#include "tests/support/recording_library.h"
 #include "tests/support/window_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPainter>
 #include <QSignalSpy>
@@ -461,6 +464,118 @@ private Q_SLOTS:
             QCOMPARE(outer.top(), avail.top());
         }
     }
+
+    // A list window fits itself to its rows: from the design up to the screen's height, its
+    // anchored controls a fixed distance above the outer bottom edge, nothing else moving, and
+    // past the screen's height the rows scroll between controls that stay in view.
+    void listWindowsFitTheirRows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("conduits");
+        QTest::addColumn<int>("outer");    // 0: the designed size, -1: the screen's height
+        QTest::addColumn<int>("designed"); // client height
+        // "name=twips": top edge this far above the outer bottom edge.
+        QTest::addColumn<QStringList>("anchored");
+        // "name.top=twips", "name.left=twips": where it stays.
+        QTest::addColumn<QStringList>("unmoved");
+        QTest::addColumn<QStringList>("inView"); // beside the scrolling rows
+        QTest::addColumn<QString>("lastRow");    // the last row's control the keyboard reaches
+
+        const QStringList advAnchored{"BtnOK=995", "Label4=1235"};
+        const QStringList advUnmoved{"BtnCancel.top=5400", "lblActions.top=960"};
+        const QStringList advInView{"BtnOK",     "Label4",     "Label2",
+                                    "BtnCancel", "lblActions", "BtnInfo"};
+        const auto adv = [&](const char* name, int conduits, int outer) {
+            QTest::newRow(name) << QString(window::FrmAdv) << conduits << outer << 5970
+                                << advAnchored << advUnmoved << advInView
+                                << QStringLiteral("Combo1_%1");
+        };
+        adv("Advanced: none", 0, 0);
+        adv("Advanced: 11 keep the design", 11, 0);
+        adv("Advanced: 12", 12, 6920);
+        adv("Advanced: 13", 13, 7335);
+        adv("Advanced: 16", 16, 8580);
+        adv("Advanced: 40, the screen's height", 40, -1);
+        adv("Advanced: 60, the screen's height", 60, -1);
+
+        const QStringList infoAnchored{"btnOK=875", "btnAbout=875"};
+        const QStringList infoUnmoved{"btnAbout.left=3840", "btnOK.left=4800"};
+        const QStringList infoInView{"btnOK", "btnAbout", "Label2", "Label3"};
+        const auto info = [&](const char* name, int conduits, int outer) {
+            QTest::newRow(name) << QString(window::FrmInfo) << conduits << outer << 1290
+                                << infoAnchored << infoUnmoved << infoInView << QString();
+        };
+        info("Information: none", 0, 0);
+        info("Information: one", 1, 0);
+        info("Information: two", 2, 2365);
+        info("Information: three", 3, 2720);
+        info("Information: six", 6, 3785);
+        info("Information: 60, the screen's height", 60, -1);
+    }
+    void listWindowsFitTheirRows()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, conduits);
+        QFETCH(int, outer);
+        QFETCH(int, designed);
+        QFETCH(QStringList, anchored);
+        QFETCH(QStringList, unmoved);
+        QFETCH(QStringList, inView);
+        QFETCH(QString, lastRow);
+        lib.conduits = testing::numberedConduits(conduits);
+        detail::registerDetailWindows(*windows, lib);
+        auto* w = qobject_cast<forms::Form*>(windows->show(window));
+        QVERIFY(w);
+        const auto control = [w](const QString& name) {
+            QWidget* c = w->findChild<QWidget*>(name);
+            if (!c)
+                qWarning("no control %s", qPrintable(name));
+            return c;
+        };
+
+        QCOMPARE(w->rowsScroll(), outer < 0);
+        if (outer < 0)
+            outer = w->availableOuterHeightTwips();
+        if (outer == 0) {
+            QCOMPARE(w->clientHeightTwips(), designed);
+            outer = w->outerHeightTwips();
+            QVERIFY(outer > designed);
+        }
+        QCOMPARE(w->outerHeightTwips(), outer);
+        QCOMPARE(w->height(), forms::toPixelsY(w->clientHeightTwips(), w));
+        for (const QString& a : anchored) {
+            QWidget* c = control(a.section(u'=', 0, 0));
+            const int top = outer - a.section(u'=', 1).toInt();
+            QCOMPARE(forms::designed(c).top, top);
+            QCOMPARE(c->y(), forms::toPixelsY(top, w));
+        }
+        for (const QString& u : unmoved) {
+            const forms::TwipsRect r = forms::designed(control(u.section(u'.', 0, 0)));
+            const int at = u.section(u'=', 1).toInt();
+            QCOMPARE(u.contains(QStringLiteral(".top=")) ? r.top : r.left, at);
+        }
+        if (!w->rowsScroll())
+            return;
+        QWidget* area = control(QStringLiteral("rowsScroll"));
+        QVERIFY(area->geometry().height() > 0);
+        for (const QString& name : inView) {
+            QWidget* c = control(name);
+            QVERIFY2(!area->geometry().intersects(c->geometry()), qPrintable(name));
+            QVERIFY2(w->rect().contains(c->geometry()), qPrintable(name));
+        }
+        if (lastRow.isEmpty())
+            return;
+        // The last row comes into view when the keyboard reaches it.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QWidget* last = control(lastRow.arg(conduits - 1));
+        last->setFocus();
+        QVERIFY(area->geometry().contains(QRect(last->mapTo(w, QPoint(0, 0)), last->size())));
+    }
+
+private:
+    // What the list windows read; outlives the windows of each test.
+    testing::RecordingLibrary lib;
 };
 
 QTEST_MAIN(TestForms)

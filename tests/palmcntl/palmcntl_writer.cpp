@@ -21,6 +21,7 @@
 #include "settings/hotsync.h"
 #include "settings/hotsync_error.h"
 #include "settings/roster.h"
+#include "tests/support/roster_steps.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -123,7 +124,7 @@ int lineMode()
                         std::string rest;
                         std::getline(std::cin, rest);
                     }
-                    std::int32_t id = AddressConduit(lib, i);
+                    std::int32_t id = testing::AddressConduit(lib, i);
                     WritePermanent(*lib.userData, id, SyncAction(value));
                     WriteNextSync(*lib.userData, id, SyncAction(value));
                     if ((i + 1) % 500 == 0) {

@@ -3,6 +3,7 @@
 #include "settings/messages.h"
 #include "settings/roster.h"
 #include "tests/support/recording_library.h"
+#include "tests/support/roster_steps.h"
 
 #include <QStringList>
 #include <QTest>
