@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/palmcntl/store/store.h"
-#include "settings/roster.h"
+#include "settings/creator_id.h"
 
 #include <QString>
 

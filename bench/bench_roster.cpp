@@ -2,8 +2,8 @@
 // costs on the same store beside them as the floor: one query reading the same rows, and one bare
 // write transaction of the same row.
 #include "bench/bench_config.h"
+#include "bench/floor.h"
 #include "platform/palmcntl/palmcntl.h"
-#include "platform/palmcntl/store/floor.h"
 #include "platform/palmcntl/store/store.h"
 #include "settings/hotsync.h"
 #include "settings/roster.h"
