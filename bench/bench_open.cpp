@@ -73,12 +73,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (!initializeBenchmarks({argv, argv + argc}))
         return 1;
-    // Run as the program runs: inside its event loop.
-    QTimer::singleShot(0, &app, [] {
-        benchmark::RunSpecifiedBenchmarks();
-        QCoreApplication::quit();
-    });
-    const int status = QCoreApplication::exec();
-    benchmark::Shutdown();
-    return status;
+    return runInEventLoop();
 }

@@ -138,12 +138,5 @@ int main(int argc, char** argv)
             ->Arg(200)
             ->Unit(benchmark::kMicrosecond);
     }
-    // Run as the program runs: inside its event loop.
-    QTimer::singleShot(0, &app, [] {
-        benchmark::RunSpecifiedBenchmarks();
-        QCoreApplication::quit();
-    });
-    const int status = QApplication::exec();
-    benchmark::Shutdown();
-    return status;
+    return runInEventLoop();
 }

@@ -208,12 +208,5 @@ int main(int argc, char** argv)
     // A write waits for the disk, whose pace drifts on a shared machine.
     if (!initializeBenchmarks({argv, argv + argc}))
         return 1;
-    // Run as the program runs: inside its event loop.
-    QTimer::singleShot(0, &app, [] {
-        benchmark::RunSpecifiedBenchmarks();
-        QCoreApplication::quit();
-    });
-    const int status = QCoreApplication::exec();
-    benchmark::Shutdown();
-    return status;
+    return runInEventLoop();
 }
