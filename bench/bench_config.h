@@ -2,9 +2,11 @@
 #pragma once
 
 #include "platform/palmcntl/store/store.h"
-#include "settings/roster.h"
+#include "settings/creator_id.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -67,4 +69,17 @@ inline bool initializeBenchmarks(std::vector<char*> args)
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
     return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
+// Runs the benchmarks the command line names as the program runs its work: inside the event loop
+// of the application made before. Its exit status.
+inline int runInEventLoop()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        benchmark::RunSpecifiedBenchmarks();
+        QCoreApplication::quit();
+    });
+    const int status = QCoreApplication::exec();
+    benchmark::Shutdown();
+    return status;
 }

@@ -3,11 +3,11 @@
 // before every refresh as after a HotSync), and through the recording double, which leaves the
 // window's own share.
 #include "bench/bench_config.h"
+#include "bench/floor.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/window_names.h"
 #include "platform/palmcntl/palmcntl.h"
-#include "platform/palmcntl/store/floor.h"
 #include "quick/simple.h"
 #include "resources/appicon.h"
 #include "settings/roster.h"
@@ -138,12 +138,5 @@ int main(int argc, char** argv)
             ->Arg(200)
             ->Unit(benchmark::kMicrosecond);
     }
-    // Run as the program runs: inside its event loop.
-    QTimer::singleShot(0, &app, [] {
-        benchmark::RunSpecifiedBenchmarks();
-        QCoreApplication::quit();
-    });
-    const int status = QApplication::exec();
-    benchmark::Shutdown();
-    return status;
+    return runInEventLoop();
 }

@@ -2,8 +2,8 @@
 // costs on the same store beside them as the floor: one query reading the same rows, and one bare
 // write transaction of the same row.
 #include "bench/bench_config.h"
+#include "bench/floor.h"
 #include "platform/palmcntl/palmcntl.h"
-#include "platform/palmcntl/store/floor.h"
 #include "platform/palmcntl/store/store.h"
 #include "settings/hotsync.h"
 #include "settings/roster.h"
@@ -209,12 +209,5 @@ int main(int argc, char** argv)
     // A write waits for the disk, whose pace drifts on a shared machine.
     if (!initializeBenchmarks({argv, argv + argc}))
         return 1;
-    // Run as the program runs: inside its event loop.
-    QTimer::singleShot(0, &app, [] {
-        benchmark::RunSpecifiedBenchmarks();
-        QCoreApplication::quit();
-    });
-    const int status = QCoreApplication::exec();
-    benchmark::Shutdown();
-    return status;
+    return runInEventLoop();
 }

@@ -143,24 +143,25 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     // Everything after the command is its arguments, so "set memo next -1" is not an option.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    parser.setApplicationDescription(
-        QStringLiteral(
-            "Plays the HotSync side of the stand-in HotSync control library.\n"
-            "Configuration: %1\n\n"
-            "Commands (all on the first desktop user):\n"
-            "  list                              creator, permanent, next-sync, name\n"
-            "                                    (tab separated; in names \\t \\n \\r \\\\\n"
-            "                                    and \\xNN for the bytes of other control\n"
-            "                                    characters, line and paragraph separators,\n"
-            "                                    bidirectional controls, and of bytes that\n"
-            "                                    are not UTF-8)\n"
-            "  add CREATOR NAME                  install a conduit (4-character "
-            "creator)\n"
-            "  remove CREATOR                    remove a conduit\n"
-            "  set CREATOR permanent|next VALUE  store any 32-bit action value\n"
-            "  sync                              simulate a HotSync\n"
-            "  log                               print the HotSync log")
-            .arg(QDir::toNativeSeparators(HotSyncStore::defaultPath())));
+    parser.setApplicationDescription(QStringLiteral(
+        "Plays the HotSync side of the stand-in HotSync control library.\n\n"
+        "Configuration: $XDG_CONFIG_HOME/hotsync/hotsync.db\n"
+        "(~/.config/hotsync/hotsync.db where XDG_CONFIG_HOME is unset or not an\n"
+        "absolute path)\n\n"
+        "Commands (all on the first desktop user):\n"
+        "  list                              creator, permanent, next-sync, name\n"
+        "                                    (tab separated; in names \\t \\n \\r \\\\\n"
+        "                                    and \\xNN for the bytes of other control\n"
+        "                                    characters, line and paragraph separators,\n"
+        "                                    bidirectional controls, and of bytes that\n"
+        "                                    are not UTF-8)\n"
+        "  add CREATOR NAME                  install a conduit (4-character "
+        "creator)\n"
+        "  remove CREATOR                    remove a conduit\n"
+        "  set CREATOR permanent|next VALUE  store any 32-bit action value\n"
+        "  sync                              simulate a HotSync: clear the next-sync\n"
+        "                                    actions, then log what applied\n"
+        "  log                               print the HotSync log"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."),

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void leftoversCleared();
     void damage_data();
     void damage();
+    void damageWhereNoReadLooks();
 
 private:
     Result run(const QStringList& args);
@@ -885,6 +886,36 @@ void TestHotSyncCtl::damage()
     }
     QCOMPARE(readBytes(configPath()), before);
     QVERIFY(!QFileInfo::exists(logPath()));
+}
+
+// Damage in a page that no command reads (the index of the conduits' creators) is found when the
+// store is opened, before a write goes through that index.
+void TestHotSyncCtl::damageWhereNoReadLooks()
+{
+    QCOMPARE(run({"set", "memo", "next", "1"}).exitCode, 0);
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        zelvanta::palmcntl::sql::Database db(QFile::encodeName(configPath()), SQLITE_OPEN_READONLY);
+        page = db.integer(
+            "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_conduits_1'");
+        pageSize = db.integer("PRAGMA page_size");
+    }
+    QVERIFY(page > 1);
+    QFile f(configPath());
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek((page - 1) * pageSize));
+    QCOMPARE(f.write(QByteArray(16, '\xff')), qint64(16)); // no kind of page begins so
+    f.close();
+    const QByteArray before = readBytes(configPath());
+    for (const QStringList& args : {QStringList{"list"}, QStringList{"add", "abcd", "New"}}) {
+        const Result r = run(args);
+        QVERIFY2(r.exitCode == 1 &&
+                     r.err.contains(configPath() +
+                                    QStringLiteral(": The HotSync configuration is damaged.")),
+                 qPrintable(args.join(' ') + ": " + r.err));
+    }
+    QCOMPARE(readBytes(configPath()), before);
 }
 
 QTEST_GUILESS_MAIN(TestHotSyncCtl)

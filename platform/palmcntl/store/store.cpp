@@ -122,6 +122,8 @@ HotSyncStore::Found HotSyncStore::open()
         Tables::configure(c->db, m_busyTimeoutMs);
         checkVersion(c->db); // the first read: SQLite opens what it keeps beside the store
         c->tables = std::make_unique<Tables>(c->db);
+        // Once per file opened: a fraction of what opening and reading it costs (bench_open).
+        c->tables->quickCheck();
     } catch (const sql::Error& e) {
         // SQLite cannot share the store here (it cannot make its files beside it): it can still
         // be read as it lies.

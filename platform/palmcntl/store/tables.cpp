@@ -181,6 +181,19 @@ Tables::Tables(sql::Database& db)
 {
 }
 
+void Tables::quickCheck()
+{
+    sql::Statement check = m_db.prepare("PRAGMA quick_check(1)");
+    if (!check.step())
+        return;
+    const QByteArray words = check.bytes(0);
+    if (words == "ok")
+        return;
+    check = {};
+    read(); // names the row where it can
+    throw sql::Error(SQLITE_CORRUPT, "SQLite's quick check: " + words.toStdString());
+}
+
 std::int64_t Tables::dataVersion()
 {
     m_dataVersion.step();

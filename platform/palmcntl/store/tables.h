@@ -30,6 +30,11 @@ public:
     // Prepares the reads; the writes are prepared at the first write (many runs only read).
     explicit Tables(sql::Database& db);
 
+    // SQLite's quick check of every page: damage where no read looks (an index, the free list) is
+    // found at open, before a write builds on it. Throws sql::Error (SQLITE_CORRUPT) saying what,
+    // in read()'s words where it finds the damage too.
+    void quickCheck();
+
     // Moves with every commit of another connection: a cheap "anything new?".
     std::int64_t dataVersion();
     // The whole content, in the transaction open now. Throws sql::Error (SQLITE_CORRUPT), saying

@@ -1,4 +1,4 @@
-#include "platform/palmcntl/store/floor.h"
+#include "bench/floor.h"
 
 #include <QFile>
 
