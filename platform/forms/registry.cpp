@@ -59,6 +59,13 @@ void Registry::unload(const QString& name)
     m_loaded.erase(name);
     if (!w)
         return;
+    // A message about it that is not answered yet stays, as one of its own: it would go with
+    // the window, and whatever joined it too.
+    if (m_failure && m_failure->parentWidget() == w) {
+        m_failure->setParent(nullptr, m_failure->windowFlags());
+        m_failure->setWindowModality(Qt::NonModal);
+        m_failure->show();
+    }
     w->hide();
     // Later, not now: the window may be unloading itself from one of its own handlers.
     w->deleteLater();
@@ -107,9 +114,6 @@ void Registry::showError(QWidget* parent, const QString& text)
         m_hook(QStringLiteral("Zelvanta"), text);
         return;
     }
-    // A box hidden with the window it was about, not deleted yet, tells nothing more.
-    if (m_failure && !m_failure->isVisible())
-        failureGone(m_failure);
     if (m_failure) {
         m_failure->add(text);
         return;
