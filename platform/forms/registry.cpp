@@ -11,7 +11,10 @@ namespace zelvanta::forms
 Registry::~Registry()
 {
     m_whenAnswered.clear();
-    delete std::exchange(m_failure, nullptr);
+    if (FailureBox* box = m_failure) {
+        failureGone(box);
+        delete box;
+    }
     unloadAll();
     for (const QPointer<QWidget>& w : std::as_const(m_leaving))
         delete w.data();
@@ -56,6 +59,13 @@ void Registry::unload(const QString& name)
     m_loaded.erase(name);
     if (!w)
         return;
+    // A message about it that is not answered yet stays, as one of its own: it would go with
+    // the window, and whatever joined it too.
+    if (m_failure && m_failure->parentWidget() == w) {
+        m_failure->setParent(nullptr, m_failure->windowFlags());
+        m_failure->setWindowModality(Qt::NonModal);
+        m_failure->show();
+    }
     w->hide();
     // Later, not now: the window may be unloading itself from one of its own handlers.
     w->deleteLater();
@@ -110,20 +120,23 @@ void Registry::showError(QWidget* parent, const QString& text)
     }
     auto* box = new FailureBox(parent, text);
     m_failure = box;
-    // Answered, or gone with the window it was about: the next failure is a message of its own.
-    auto gone = [this, box] {
-        if (m_failure != box)
-            return;
-        m_failure = nullptr;
-        for (const auto& then : std::exchange(m_whenAnswered, {}))
-            then();
-    };
-    QObject::connect(box, &QDialog::finished, box, [box, gone] {
-        gone();
-        box->deleteLater();
-    });
-    QObject::connect(box, &QObject::destroyed, gone);
+    QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    // Undone as the box is let go: a box deleted later never reaches a registry gone meanwhile.
+    m_failureGone = {QObject::connect(box, &QDialog::finished, [this, box] { failureGone(box); }),
+                     QObject::connect(box, &QObject::destroyed, [this, box] { failureGone(box); })};
     box->show();
+}
+
+void Registry::failureGone(FailureBox* box)
+{
+    // Answered, or gone with the window it was about: the next failure is a message of its own.
+    if (m_failure != box)
+        return;
+    for (const QMetaObject::Connection& c : m_failureGone)
+        QObject::disconnect(c);
+    m_failure = nullptr;
+    for (const auto& then : std::exchange(m_whenAnswered, {}))
+        then();
 }
 
 void Registry::whenAnswered(std::function<void()> then)

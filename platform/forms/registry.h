@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <vector>
@@ -71,6 +72,8 @@ public:
     void setLastFrame(QMargins frame) { m_lastFrame = frame; }
 
 private:
+    void failureGone(FailureBox* box);
+
     struct Entry {
         WindowGroup group;
         WindowFactory factory;
@@ -81,6 +84,7 @@ private:
     QList<QPointer<QWidget>> m_leaving;
     MessageHook m_hook;
     FailureBox* m_failure = nullptr; // the one box up, if any
+    std::array<QMetaObject::Connection, 2> m_failureGone;
     std::vector<std::function<void()>> m_whenAnswered;
     QMargins m_lastFrame;
 };

@@ -390,6 +390,24 @@ private Q_SLOTS:
         QCOMPARE(failureBoxes().size(), 1);
     }
 
+    // A window unloaded while a message about it waits for its answer: the message stays, and
+    // what joins it meanwhile is not lost with the window.
+    void messageOutlivesItsWindow()
+    {
+        windows->setMessageHook({});
+        windows->add(QStringLiteral("F"), WindowGroup::Main, [](Registry& w) {
+            return new forms::Form(w, QStringLiteral("F"), {0, 0, 3000, 2000});
+        });
+        QWidget* f = windows->show(QStringLiteral("F"));
+        windows->guarded(f, [] { throw std::runtime_error("about F"); });
+        windows->unload(QStringLiteral("F"));
+        windows->guarded(nullptr, [] { throw std::runtime_error("after F"); });
+        flushUnloads();
+        QTRY_COMPARE(failureBoxes().size(), 1);
+        QTRY_COMPARE(failureBox()->text(), QStringLiteral("about F\n\nafter F"));
+        QCOMPARE(failureBox()->windowModality(), Qt::NonModal);
+    }
+
     // The designs measure heights from the outer edge of a classic frame (19-pixel caption,
     // 4-pixel borders): the client area gets what that leaves, whatever frame is drawn around it
     // (the offscreen platform reports a 2-pixel one).
