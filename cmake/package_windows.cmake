@@ -14,6 +14,15 @@ if(zelvanta_qt_type STREQUAL "SHARED_LIBRARY")
   install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
   file(GLOB zelvanta_mingw_runtime ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}/lib*.dll)
   install(FILES ${zelvanta_mingw_runtime} DESTINATION .)
+  # They come with their debugging information, most of their size; a stripped install (the
+  # installer's) leaves it out, as it does for the program.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      file(GLOB_RECURSE dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+      foreach(dll IN LISTS dlls)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${dll}\" COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()")
 endif()
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)

@@ -3,7 +3,7 @@
 # notification area, the fake HotSync control library registered and given a desktop user and a
 # dozen conduits through its own exports (fakectl), the program driven through its tray icon with
 # xdotool; what it writes is read back from the fake. Screenshots: SCREENS_DIR/windows-*.png.
-# Usage: e2e.sh SOURCE_DIR BUILD_DIR SCREENS_DIR   (BUILD_DIR: the cross build, made here first)
+# Usage: e2e.sh SOURCE_DIR BUILD_DIR SCREENS_DIR   (BUILD_DIR: the cross build the build step made)
 set -euo pipefail
 
 [ $# -eq 3 ] || {

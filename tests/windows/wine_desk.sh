@@ -60,7 +60,7 @@ win_missing_tools() {
   done
 }
 
-# win_prefix: the prefix made (unless the build made it already), with Wine's Marlett (Debian's
+# win_prefix: the prefix made (unless made already), with Wine's Marlett (Debian's
 # fonts-wine) where Windows keeps its fonts, for the caption buttons, and every program opening on
 # one virtual desktop the size of the display. Its name, "shell", is the one for which Wine's
 # explorer draws a task bar with a notification area. Wine's own Tahoma and MS Sans Serif are
