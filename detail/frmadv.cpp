@@ -70,7 +70,7 @@ QString allDefaultCaption()
 }
 QString nothingDefaultCaption()
 {
-    return FrmAdv::tr("Nothing De&fault"); // "Do &Nothing" has N
+    return FrmAdv::tr("&Nothing Default");
 }
 
 QString warning(const QString& side)

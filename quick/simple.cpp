@@ -120,8 +120,7 @@ void Simple::buildControls()
 
     btnInfo = button("btnInfo", tr("&Info"), {2040, 1560, 975, 375});
     btnAdv = button("btnAdv", tr("&Advanced"), {2040, 2040, 975, 375});
-    // "&Advanced" has A.
-    btnAbout = button("btnAbout", tr("A&bout"), {2040, 2520, 975, 375});
+    btnAbout = button("btnAbout", tr("&About"), {2040, 2520, 975, 375});
     btnOK = button("btnOK", tr("&Ok"), {960, DesignedOkTop, 975, 375});
     btnOK->setFont(forms::msSansSerif(true));
 

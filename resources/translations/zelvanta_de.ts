@@ -366,7 +366,7 @@ Zelvanta kann nicht starten.</translation>
         <translation>Alle als &amp;Standard</translation>
     </message>
     <message>
-        <source>Nothing De&amp;fault</source>
+        <source>&amp;Nothing Default</source>
         <translation>&amp;Keine als Standard</translation>
     </message>
     <message>
@@ -502,7 +502,7 @@ Alle Daten auf Ihrem %1 werden überschrieben!!</translation>
         <translation>&amp;Erweitert</translation>
     </message>
     <message>
-        <source>A&amp;bout</source>
+        <source>&amp;About</source>
         <translation>Ü&amp;ber</translation>
     </message>
     <message>

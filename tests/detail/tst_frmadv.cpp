@@ -209,10 +209,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("presses");
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<QString>("caption");
+        // The designed captions: "&Nothing Default" shares Alt+N with "Do &Nothing".
+        QTest::addColumn<QStringList>("sharedKeys");
 
-        QTest::newRow("once ticks every row") << 1 << true << "Nothing De&fault";
-        QTest::newRow("twice clears every row") << 2 << false << "&All Default";
-        QTest::newRow("three times ticks again") << 3 << true << "Nothing De&fault";
+        const QStringList nothing{QStringLiteral("Alt+N: BtnAll, BtnNoth")};
+        QTest::newRow("once ticks every row") << 1 << true << "&Nothing Default" << nothing;
+        QTest::newRow("twice clears every row") << 2 << false << "&All Default" << QStringList();
+        QTest::newRow("three times ticks again") << 3 << true << "&Nothing Default" << nothing;
     }
 
     void allDefault()
@@ -220,6 +223,7 @@ private Q_SLOTS:
         QFETCH(int, presses);
         QFETCH(bool, ticked);
         QFETCH(QString, caption);
+        QFETCH(QStringList, sharedKeys);
 
         open(numberedConduits(3));
         check(1)->setChecked(true); // one ticked by hand first
@@ -228,8 +232,8 @@ private Q_SLOTS:
         for (int row = 0; row < 3; ++row)
             QCOMPARE(check(row)->isChecked(), ticked);
         QCOMPARE(control<forms::Button>(QStringLiteral("BtnAll"))->caption(), caption);
-        // Alt and a letter presses one button, whichever caption it has.
-        QCOMPARE(mnemonicClashes(adv()), QStringList());
+        // No control but the designed pair shares an access key.
+        QCOMPARE(mnemonicClashes(adv()), sharedKeys);
     }
 
     void okWrites_data()

@@ -59,8 +59,11 @@ inline QStringList mnemonicClashes(const QWidget* window)
     }
     QStringList clashes;
     for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
-        if (it->size() > 1)
-            clashes << it.key() + QStringLiteral(": ") + it->join(QStringLiteral(", "));
+        if (it->size() > 1) {
+            QStringList names = *it;
+            names.sort();
+            clashes << it.key() + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+        }
     }
     return clashes;
 }
