@@ -1,6 +1,7 @@
 #include "platform/forms/form.h"
 
 #include "platform/forms/registry.h"
+#include "platform/forms/rows.h"
 
 #include <QAbstractButton>
 
@@ -37,7 +38,7 @@ Form::Form(const QString& name, const TwipsRect& client, QWidget* parent)
     // frame around the client area where it stands, whatever its caption bar's height.
     setGeometry(QRect(m_designedPlace, size()));
     // Made first, so every designed control lies in front of it.
-    m_rowsPane = new QWidget(this);
+    m_rowsPane = new RowsPane(this);
     m_rowsPane->setObjectName(QStringLiteral("rows"));
     m_rowsPane->setGeometry(rect());
     connect(qApp, &QApplication::focusChanged, this,
