@@ -102,6 +102,15 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(forms::designed(boxes[1999]).top, 120 + 1999 * 355);
+        // Tab goes from row to row across blocks and groups.
+        auto nextTab = [](QWidget* from) {
+            QWidget* w = from->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus))
+                w = w->nextInFocusChain();
+            return w;
+        };
+        for (int i : {31, 1023})
+            QCOMPARE(nextTab(boxes[i]), boxes[i + 1]);
         boxes.truncate();
         labels.truncate();
         QCOMPARE(pane->findChildren<QWidget*>(), (QList<QWidget*>{box, label}));
