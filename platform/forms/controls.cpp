@@ -288,10 +288,16 @@ void setTabOrder(const QList<QWidget*>& order)
 
 void copyLook(const QWidget* from, QWidget* to)
 {
-    to->setFont(from->font());
-    to->setPalette(from->palette());
+    // What element 0 only inherits, the new element inherits from the same window too. Set
+    // all the same, a font makes a drop-down list build its pop-up list at once, which for
+    // thousands of rows cost more than the rows themselves.
+    if (from->testAttribute(Qt::WA_SetFont))
+        to->setFont(from->font());
+    if (from->testAttribute(Qt::WA_SetPalette))
+        to->setPalette(from->palette());
     to->setAutoFillBackground(from->autoFillBackground());
-    to->setCursor(from->cursor());
+    if (from->testAttribute(Qt::WA_SetCursor))
+        to->setCursor(from->cursor());
     to->setFocusPolicy(from->focusPolicy());
     if (const auto* l = qobject_cast<const QLabel*>(from)) {
         auto* t = qobject_cast<QLabel*>(to);

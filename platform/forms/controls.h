@@ -1,6 +1,7 @@
 // Controls that behave as the window designs expect.
 #pragma once
 
+#include "platform/forms/rows.h"
 #include "platform/forms/twips.h"
 
 #include <QCheckBox>
@@ -135,9 +136,11 @@ public:
     // Back to element 0 alone: the stacked elements are destroyed.
     void truncate()
     {
-        for (std::size_t i = 1; i < m_items.size(); ++i)
+        for (std::size_t i = m_items.size() - 1; i >= 1; --i)
             delete m_items[i];
-        m_items.resize(1);
+        // Element 0 stays; erase, unlike resize, never makes one.
+        m_items.erase(m_items.begin() + 1, m_items.end());
+        rowsDropped(m_items.front()->parentWidget());
     }
     T* operator[](int i) const { return m_items.at(std::size_t(i)); }
     T* last() const { return m_items.back(); }
@@ -151,7 +154,8 @@ public:
         Q_ASSERT(i == size());
         T* first = m_items.front();
         T* above = m_items.back();
-        T* item = make ? make(first->parentWidget()) : new T(first->parentWidget());
+        QWidget* parent = rowParent(first->parentWidget(), i);
+        T* item = make ? make(parent) : new T(parent);
         copyLook(first, item);
         const TwipsRect f = designed(first);
         const TwipsRect a = designed(above);

@@ -2,6 +2,7 @@
 
 #include "platform/forms/native_frame.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/rows.h"
 
 #include <QAbstractButton>
 
@@ -39,7 +40,7 @@ Form::Form(Registry& windows, const QString& name, const TwipsRect& client, QWid
     // frame around the client area where it stands, whatever its caption bar's height.
     setGeometry(QRect(m_designedPlace, size()));
     // Made first, so every designed control lies in front of it.
-    m_rowsPane = new QWidget(this);
+    m_rowsPane = new RowsPane(this);
     m_rowsPane->setObjectName(QStringLiteral("rows"));
     m_rowsPane->setGeometry(rect());
     connect(qApp, &QApplication::focusChanged, this,

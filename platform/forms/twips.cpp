@@ -1,5 +1,7 @@
 #include "platform/forms/twips.h"
 
+#include "platform/forms/rows.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -64,8 +66,14 @@ QRect toPixels(const TwipsRect& r, const QWidget* w)
 void place(QWidget* control, const TwipsRect& r)
 {
     control->setProperty(TwipsProperty, QRect(r.left, r.top, r.width, r.height));
-    control->setGeometry(
-        toPixels(r, control).translated(control->property(ShiftProperty).toInt(), 0));
+    const QRect px = toPixels(r, control).translated(control->property(ShiftProperty).toInt(), 0);
+    // A row in a block keeps the place it has in the rows pane.
+    if (auto* block = dynamic_cast<RowBlock*>(control->parentWidget())) {
+        control->setGeometry(px.translated(-block->origin()));
+        block->hold(control);
+        return;
+    }
+    control->setGeometry(px);
 }
 
 void moveTop(QWidget* control, int topTwips)

@@ -77,6 +77,51 @@ private Q_SLOTS:
         QVERIFY(!third->isHidden());
     }
 
+    // Thousands of rows side by side made every repaint of one row weigh it against all of them.
+    // In a window's rows pane, stacked rows go into small blocks and keep their designed place;
+    // a truncate leaves the pane as designed.
+    void manyRowsLieInBlocksAtTheirDesignedPlace()
+    {
+        forms::Form w(*windows, QStringLiteral("Rows"), {0, 0, 3000, 3000});
+        QWidget* pane = w.rowsPane();
+        auto* box = forms::make<forms::TickBox>(pane, "Check1_0", {1680, 120, 255, 255});
+        auto* label = forms::make<forms::ClickLabel>(pane, "Label1_0", {240, 150, 1335, 255});
+        forms::ControlArray<forms::TickBox> boxes(box);
+        forms::ControlArray<forms::ClickLabel> labels(label);
+        const int rows = 2000;
+        for (int i = 1; i < rows; ++i) {
+            labels.stack(i); // the lower control first: its block grows upwards for the box
+            boxes.stack(i);
+        }
+        const QList<QWidget*> direct = pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QVERIFY2(direct.size() < 10, qPrintable(QString::number(direct.size())));
+        for (int i : {1, 31, 32, 33, 1023, 1024, 1999}) {
+            for (QWidget* c : {static_cast<QWidget*>(boxes[i]), static_cast<QWidget*>(labels[i])}) {
+                QVERIFY(c->parentWidget() != pane);
+                QCOMPARE(QRect(c->mapTo(pane, QPoint()), c->size()),
+                         forms::toPixels(forms::designed(c), c));
+                QVERIFY(QRect(QPoint(), c->parentWidget()->size()).contains(c->geometry()));
+                QCOMPARE(pane->findChild<QWidget*>(c->objectName()), c);
+            }
+        }
+        QCOMPARE(forms::designed(boxes[1999]).top, 120 + 1999 * 355);
+        // Tab goes from row to row across blocks and groups.
+        auto nextTab = [](QWidget* from) {
+            QWidget* w = from->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus))
+                w = w->nextInFocusChain();
+            return w;
+        };
+        for (int i : {31, 1023})
+            QCOMPARE(nextTab(boxes[i]), boxes[i + 1]);
+        boxes.truncate();
+        labels.truncate();
+        QCOMPARE(pane->findChildren<QWidget*>(), (QList<QWidget*>{box, label}));
+        // Stacked again after a truncate, rows come out as the first time.
+        QCOMPARE(QRect(boxes.stack(1)->mapTo(pane, QPoint()), box->size()),
+                 forms::toPixels({1680, 475, 255, 255}, box));
+    }
+
     void userClickNeverGrays()
     {
         forms::TickBox box;

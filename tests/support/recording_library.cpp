@@ -54,12 +54,14 @@ private:
         if (known != m_lib.found.end() && known->second < conduits.size() &&
             packCreatorId(conduits[known->second].creator) == id)
             return conduits[known->second];
-        for (std::size_t i = 0; i < conduits.size(); ++i) {
-            if (packCreatorId(conduits[i].creator) == id) {
-                m_lib.found[id] = i;
-                return conduits[i];
-            }
-        }
+        // Missed: the whole list indexed at once, or a load of n rows would search n times.
+        // From the back, so that of two alike the first is found, as a search from the front.
+        for (std::size_t i = conduits.size(); i-- > 0;)
+            m_lib.found[packCreatorId(conduits[i].creator)] = i;
+        const auto now = m_lib.found.find(id);
+        if (now != m_lib.found.end() && now->second < conduits.size() &&
+            packCreatorId(conduits[now->second].creator) == id)
+            return conduits[now->second];
         throw HotSyncError(Reason::LibraryFailed, {},
                            "double: unknown creator " + unpackCreatorId(id));
     }
