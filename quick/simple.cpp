@@ -328,16 +328,14 @@ void Simple::showFromTray()
     forms::bringForward(this);
 }
 
-void Simple::trayMessage(int code)
+void Simple::trayGesture(tray::Gesture gesture)
 {
-    switch (code) {
-    case TrayDec::WM_LBUTTONDBLCLK:
+    switch (gesture) {
+    case tray::Gesture::OpenWindow:
         guarded([this] { showFromTray(); });
         break;
-    case TrayDec::WM_RBUTTONDOWN:
+    case tray::Gesture::OpenMenu:
         mnuPS->popup(QCursor::pos());
-        break;
-    default: // single clicks, button releases and moves do nothing
         break;
     }
 }

@@ -31,7 +31,7 @@ public:
     // "&Exit": remove the icon, unload the quick window, end the program.
     void exitProgram();
 
-    void trayMessage(int code) override;
+    void trayGesture(tray::Gesture gesture) override;
 
     const TrayDec::NOTIFYICONDATA& trayRecord() const { return m_tray; }
     QMenu* trayMenu() const override { return mnuPS; }

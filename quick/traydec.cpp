@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QSystemTrayIcon>
 #include <QtEndian>
 
 #include <cstring>
@@ -52,27 +51,6 @@ NOTIFYICONDATA makeRecord(std::uint32_t window, std::uint32_t icon)
     return r;
 }
 
-int messageFor(int activationReason, Host host)
-{
-    // The tray reports gestures, not button messages.
-    switch (QSystemTrayIcon::ActivationReason(activationReason)) {
-    case QSystemTrayIcon::DoubleClick:
-        return WM_LBUTTONDBLCLK;
-    case QSystemTrayIcon::Context:
-        // The right-button press under XEmbed; over D-Bus a host that asks the program to show
-        // its menu rather than drawing the exported one.
-        return WM_RBUTTONDOWN;
-    case QSystemTrayIcon::Trigger:
-        // Plasma and XFCE send one activation per click, GNOME's extension one for a
-        // double-click.
-        return host == Host::DBus ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
-    case QSystemTrayIcon::MiddleClick:
-    case QSystemTrayIcon::Unknown:
-        break;
-    }
-    return 0;
-}
-
 Shell::Shell(int notificationAreaWaitMs, QObject* parent)
     : QObject(parent), m_waitMs(notificationAreaWaitMs)
 {
@@ -85,7 +63,7 @@ Shell::Shell(int notificationAreaWaitMs, QObject* parent)
 Shell::~Shell()
 {
     untouched(false);
-    qDeleteAll(m_shown);
+    qDeleteAll(m_shown); // before the notification areas they follow
 }
 
 std::uint32_t Shell::iconHandle(const QIcon& icon)
@@ -107,12 +85,6 @@ void Shell::forgetWindow(std::uint32_t window)
     m_windows.remove(window);
 }
 
-void Shell::deliver(std::uint32_t window, int code)
-{
-    if (TrayTarget* target = m_windows.value(window); target && code != 0)
-        target->trayMessage(code);
-}
-
 bool Shell::Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record)
 {
     const quint64 key = keyOf(record);
@@ -122,11 +94,15 @@ bool Shell::Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record
         TrayTarget* target = m_windows.value(record.hWnd);
         auto* icon = new tray::TrayIcon(m_areas, m_icons.value(record.hIcon),
                                         (record.uFlags & NIF_TIP) ? record.tip() : QString(),
-                                        target ? target->trayMenu() : nullptr);
-        const std::uint32_t window = record.hWnd;
-        connect(icon, &tray::TrayIcon::activated, this, [this, window](int reason, Host host) {
-            deliver(window, messageFor(reason, host));
-        });
+                                        target ? target->trayMenu() : nullptr, this);
+        if (target) {
+            const std::uint32_t window = record.hWnd;
+            connect(icon, &tray::TrayIcon::gesture, this, [this, window](tray::Gesture g) {
+                // The window may have been forgotten since.
+                if (TrayTarget* t = m_windows.value(window))
+                    t->trayGesture(g);
+            });
+        }
         m_shown.insert(key, icon);
         return true;
     }
@@ -140,7 +116,7 @@ bool Shell::Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record
 
 bool Shell::notificationAreaAvailable()
 {
-    return m_areas.statusNotifierHost() || m_areas.xembedTray();
+    return m_areas.statusNotifierHost() || m_areas.qtIconArea();
 }
 
 void Shell::awaitNotificationArea(QWidget* fallback)
@@ -213,11 +189,6 @@ bool Shell::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
-}
-
-tray::TrayIcon* Shell::shownIcon(const NOTIFYICONDATA& record) const
-{
-    return m_shown.value(keyOf(record));
 }
 
 } // namespace TrayDec

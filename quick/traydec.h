@@ -31,14 +31,8 @@ inline constexpr std::uint32_t NIF_MESSAGE = 1;
 inline constexpr std::uint32_t NIF_ICON = 2;
 inline constexpr std::uint32_t NIF_TIP = 4;
 
-// Mouse message codes that the icon reports to its window.
-inline constexpr int WM_MOUSEMOVE = 0x200;
-inline constexpr int WM_LBUTTONDOWN = 0x201;
-inline constexpr int WM_LBUTTONUP = 0x202;
-inline constexpr int WM_LBUTTONDBLCLK = 0x203;
-inline constexpr int WM_RBUTTONDOWN = 0x204;
-inline constexpr int WM_RBUTTONUP = 0x205;
-inline constexpr int WM_RBUTTONDBLCLK = 0x206;
+// The callback message the record names: the window system's mouse-move message.
+inline constexpr std::uint32_t WM_MOUSEMOVE = 0x200;
 
 inline constexpr std::size_t TipLength = 64;
 
@@ -59,22 +53,15 @@ struct NOTIFYICONDATA {
 // The designed record for a window and its icon: tip "Zelvanta menu", NUL, then spaces.
 NOTIFYICONDATA makeRecord(std::uint32_t window, std::uint32_t icon);
 
-// Receives the icon's mouse messages: the window a record names implements it.
+// The window a record names: the icon's gestures go to it.
 class TrayTarget
 {
 public:
     virtual ~TrayTarget() = default;
-    virtual void trayMessage(int code) = 0;
-    // The menu the window pops up on WM_RBUTTONDOWN; a host that draws menus itself gets it too.
+    virtual void trayGesture(tray::Gesture gesture) = 0;
+    // The menu the window pops up on OpenMenu; a host that draws menus itself gets it too.
     virtual QMenu* trayMenu() const = 0;
 };
-
-// Which kind of notification area holds the icon at the moment of a gesture.
-using Host = tray::Host;
-
-// The mouse message a tray gesture stands for under a host, or 0 for none. Over D-Bus the host's
-// activation (its left click) is the double-click of XEmbed; a middle click is nothing anywhere.
-int messageFor(int activationReason, Host host);
 
 // How long a program that starts before its panel, or whose panel went away, waits for a
 // notification area before it shows its window instead; at login, started by the session,
@@ -98,10 +85,9 @@ public:
     std::uint32_t windowHandle(TrayTarget& target);
     void forgetWindow(std::uint32_t window);
 
-    // Adds (NIM_ADD) or removes (NIM_DELETE) the icon. A double-click and a right-button press
-    // on the icon reach the record's window as WM_LBUTTONDBLCLK and WM_RBUTTONDOWN, whichever
-    // kind of notification area holds it. Returns false when there was nothing to do (adding
-    // twice, removing an icon that is gone).
+    // Adds (NIM_ADD) or removes (NIM_DELETE) the icon. Its gestures go to the record's window,
+    // whichever kind of notification area holds it. Returns false when there was nothing to do
+    // (adding twice, removing an icon that is gone). The icons shown are the shell's children.
     bool Shell_NotifyIcon(std::uint32_t message, const NOTIFYICONDATA& record);
 
     // A notification area is there to hold an icon now.
@@ -114,14 +100,10 @@ public:
     // at login gets the program as if it had been in time.
     void awaitNotificationArea(QWidget* fallback);
 
-    // The icon the shell shows for a record, for tests; null when there is none.
-    tray::TrayIcon* shownIcon(const NOTIFYICONDATA& record) const;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void deliver(std::uint32_t window, int code);
     void areasChanged();
     void checkLater();
     void check();

@@ -303,7 +303,7 @@ public:
 public Q_SLOTS:
     // The host gets its answer before the program acts: acting may open a window or end it.
     void Activate(int, int) { later(&StatusNotifierItem::activated); }
-    void SecondaryActivate(int, int) { later(&StatusNotifierItem::secondaryActivated); }
+    void SecondaryActivate(int, int) {} // a middle click asks for nothing
     void ContextMenu(int, int) { later(&StatusNotifierItem::contextMenuRequested); }
     void Scroll(int, const QString&) {}
 

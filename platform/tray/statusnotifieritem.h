@@ -36,7 +36,6 @@ public:
 Q_SIGNALS:
     // The host's gestures, each after the host has had its answer.
     void activated();
-    void secondaryActivated();
     void contextMenuRequested();
 
 private:

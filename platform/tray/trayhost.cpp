@@ -122,7 +122,7 @@ void NotificationAreas::hostAnswered(QDBusPendingCallWatcher* call)
     Q_EMIT changed();
 }
 
-bool NotificationAreas::qtTrayIsXEmbed()
+bool NotificationAreas::qtIconUsable()
 {
     if (m_qtDecided)
         return true;
@@ -132,17 +132,18 @@ bool NotificationAreas::qtTrayIsXEmbed()
         return false;
     QSystemTrayIcon::isSystemTrayAvailable(); // Qt decides here
     m_qtDecided = true;
-    m_xembed = new XEmbedSelection(this);
-    connect(m_xembed, &XEmbedSelection::ownedChanged, this, &NotificationAreas::changed);
+    m_xembedOwner = new XEmbedSelection(this);
+    connect(m_xembedOwner, &XEmbedSelection::ownedChanged, this, &NotificationAreas::changed);
     return true;
 }
 
-bool NotificationAreas::xembedTray()
+bool NotificationAreas::qtIconArea()
 {
-    if (!qtTrayIsXEmbed())
+    if (!qtIconUsable())
         return false;
     // Qt's own answer may lag the event that told of the change by a few events.
-    return m_xembed->following() ? m_xembed->owned() : QSystemTrayIcon::isSystemTrayAvailable();
+    return m_xembedOwner->following() ? m_xembedOwner->owned()
+                                      : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 } // namespace zelvanta::tray

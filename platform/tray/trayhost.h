@@ -13,12 +13,10 @@ namespace zelvanta::tray
 
 class XEmbedSelection;
 
-// Where an icon is shown: nowhere, in an XEmbed tray (older panels, trayer; X11 only), or by a
-// StatusNotifier host over D-Bus (KDE Plasma, XFCE, LXQt, waybar, GNOME's AppIndicator
-// extension), which draws the menu itself and reports a click, never a double-click. Windows'
-// notification area behaves as an XEmbed tray: double-clicks, and the owner's own menu.
-enum class Host { None, XEmbed, DBus };
-
+// The notification areas: a StatusNotifier host over D-Bus (KDE Plasma, XFCE, LXQt, waybar,
+// GNOME's AppIndicator extension), which draws the menu itself and reports a click, never a
+// double-click; and the one Qt's own icon docks in: an XEmbed tray on X11 (older panels,
+// trayer), the shell's on Windows, which report double-clicks and leave the menu to the owner.
 class NotificationAreas : public QObject
 {
     Q_OBJECT
@@ -29,13 +27,14 @@ public:
     bool statusNotifierHost() const { return m_host; }
     // The watcher's unique bus name, empty without one: an item registers again with each new one.
     QString watcher() const { return m_watcher; }
-    // An XEmbed tray on this X display.
-    bool xembedTray();
-    // Qt's own tray icon decides once per run, at its first use, between XEmbed and a D-Bus item
-    // of its own, and keeps that decision. True once it has decided for XEmbed; false where that
-    // cannot be had now (not X11, or a StatusNotifier host is there: asking Qt then would tie
-    // every later Qt tray icon to D-Bus). Until this is true, Qt's tray must not be touched.
-    bool qtTrayIsXEmbed();
+    // A notification area for Qt's own icon is there now.
+    bool qtIconArea();
+    // Qt's own icon may be made. On X11 Qt's tray decides once per run, at its first use, between
+    // XEmbed and a D-Bus item of its own, and keeps that decision. True once it has decided for
+    // XEmbed; false where that cannot be had now (not X11, or a StatusNotifier host is there:
+    // asking Qt then would tie every later Qt tray icon to D-Bus). Until this is true, Qt's tray
+    // must not be touched. Always true on Windows.
+    bool qtIconUsable();
 
 Q_SIGNALS:
     // A StatusNotifier watcher or host came or went, or, once Qt's tray is XEmbed, the XEmbed
@@ -55,7 +54,7 @@ private:
     bool m_host = false;
     bool m_qtDecided = false;
     // Qt tells nobody outside itself when the XEmbed tray comes or goes: the X server does.
-    XEmbedSelection* m_xembed = nullptr;
+    XEmbedSelection* m_xembedOwner = nullptr;
     // A watcher that has just come up may not answer, or have its host, yet: ask it again a few
     // times before waiting for its signal.
     QTimer m_askAgain;

@@ -8,12 +8,12 @@ namespace zelvanta::tray
 // Windows has one notification area, the shell's, with no StatusNotifier hosts to follow.
 NotificationAreas::NotificationAreas(QObject* parent) : QObject(parent) {}
 
-bool NotificationAreas::xembedTray()
+bool NotificationAreas::qtIconArea()
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-bool NotificationAreas::qtTrayIsXEmbed()
+bool NotificationAreas::qtIconUsable()
 {
     return true;
 }

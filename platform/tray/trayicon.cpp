@@ -22,23 +22,22 @@ void TrayIcon::follow()
 {
     if (m_areas.statusNotifierHost() && !m_item) {
         m_item = std::make_unique<StatusNotifierItem>(m_icon, m_tip, m_menu);
+        // Plasma and XFCE activate on a click, GNOME's extension on a double-click.
         connect(m_item.get(), &StatusNotifierItem::activated, this,
-                [this] { Q_EMIT activated(QSystemTrayIcon::Trigger, Host::DBus); });
-        connect(m_item.get(), &StatusNotifierItem::secondaryActivated, this,
-                [this] { Q_EMIT activated(QSystemTrayIcon::MiddleClick, Host::DBus); });
+                [this] { Q_EMIT gesture(Gesture::OpenWindow); });
         connect(m_item.get(), &StatusNotifierItem::contextMenuRequested, this,
-                [this] { Q_EMIT activated(QSystemTrayIcon::Context, Host::DBus); });
+                [this] { Q_EMIT gesture(Gesture::OpenMenu); });
     }
     if (m_areas.statusNotifierHost() && m_item->isOnBus()) {
         m_item->registerWith(m_areas.watcher());
         // One icon: out of the XEmbed tray, which the same panel often offers as well.
-        if (m_xembed)
-            m_xembed->hide();
+        if (m_qtIcon)
+            m_qtIcon->hide();
         return;
     }
     if (m_item)
         m_item->registerWith(m_areas.watcher()); // a watcher without a host: ready for one
-    if (!m_areas.qtTrayIsXEmbed())
+    if (!m_areas.qtIconUsable())
         return; // not X11: only a StatusNotifier host can show the icon
     showQtIcon();
 }

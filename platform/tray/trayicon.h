@@ -19,6 +19,12 @@ namespace zelvanta::tray
 
 class StatusNotifierItem;
 
+// What the user can ask of the icon: the owner's window (a double-click on Qt's own icon, a
+// StatusNotifier host's activation, its left click) or the owner's menu (the right-button press
+// on Qt's own icon, a host that asks for the menu rather than drawing it). Single and middle
+// clicks ask for nothing.
+enum class Gesture { OpenWindow, OpenMenu };
+
 class TrayIcon : public QObject
 {
     Q_OBJECT
@@ -32,13 +38,14 @@ public:
     QString toolTip() const { return m_tip; }
 
 Q_SIGNALS:
-    // A gesture on the icon, as a QSystemTrayIcon::ActivationReason, and where it was made.
-    void activated(int reason, zelvanta::tray::Host where);
+    // A gesture on the icon that means something, whichever notification area holds it.
+    void gesture(zelvanta::tray::Gesture g);
 
 private:
     void follow();
     // Qt's own icon, made at the first call and shown: gestures only, no menu of Qt's.
     void showQtIcon();
+    void qtIconActivated(int reason);
 
     NotificationAreas& m_areas;
     QIcon m_icon;
@@ -47,7 +54,7 @@ private:
 #ifndef Q_OS_WIN
     std::unique_ptr<StatusNotifierItem> m_item;
 #endif
-    std::unique_ptr<QSystemTrayIcon> m_xembed; // Qt's own icon: XEmbed, or the shell's on Windows
+    QSystemTrayIcon* m_qtIcon = nullptr; // XEmbed on X11, the shell's on Windows
 };
 
 } // namespace zelvanta::tray

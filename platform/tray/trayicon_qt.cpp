@@ -8,17 +8,31 @@ namespace zelvanta::tray
 
 void TrayIcon::showQtIcon()
 {
-    if (!m_xembed) {
-        m_xembed = std::make_unique<QSystemTrayIcon>(m_icon);
-        m_xembed->setToolTip(m_tip);
+    if (!m_qtIcon) {
+        m_qtIcon = new QSystemTrayIcon(m_icon, this);
+        m_qtIcon->setToolTip(m_tip);
         // No context menu for Qt: it would pop one up by itself besides the owner's.
-        connect(m_xembed.get(), &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    Q_EMIT activated(reason, Host::XEmbed);
-                });
+        connect(m_qtIcon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) { qtIconActivated(reason); });
     }
     // Shown even without a tray: one that comes up later docks it.
-    m_xembed->show();
+    m_qtIcon->show();
+}
+
+void TrayIcon::qtIconActivated(int reason)
+{
+    switch (QSystemTrayIcon::ActivationReason(reason)) {
+    case QSystemTrayIcon::DoubleClick:
+        Q_EMIT gesture(Gesture::OpenWindow);
+        break;
+    case QSystemTrayIcon::Context: // the right-button press
+        Q_EMIT gesture(Gesture::OpenMenu);
+        break;
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
 }
 
 } // namespace zelvanta::tray

@@ -1,6 +1,6 @@
 # A virtual desktop for Zelvanta: Xvfb, trayer as the notification area (XEmbed), no window
 # manager, and the xdotool/xwininfo moves that the end-to-end test and the tour of scripts/run
-# share. Source it from a bash script; call desk_init first.
+# share. Source it from a bash script; call desk_begin (an end-to-end script) or desk_init first.
 
 DESK_PIDS=()  # every process started here, ended by desk_cleanup
 DESK_TMP=""   # scratch: display number, logs

@@ -25,6 +25,10 @@
 #include "tests/support/registry_sandbox.h"
 
 #include <QSettings>
+#else
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #endif
 
 using namespace zelvanta;
@@ -37,7 +41,6 @@ using forms::CheckState;
 
 Q_DECLARE_METATYPE(std::vector<std::string>)
 Q_DECLARE_METATYPE(CheckState)
-Q_DECLARE_METATYPE(TrayDec::Host)
 
 // Where "Start with the desktop" keeps its switch, seen from outside the program.
 #ifdef Q_OS_WIN
@@ -139,6 +142,27 @@ private:
     {
         return s->findChild<T*>(name);
     }
+#ifndef Q_OS_WIN
+    // The bus name of this process's StatusNotifier item, once it is the only one; empty where
+    // there is no session bus or no host to show it.
+    static QString ownItem()
+    {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        if (!bus || !bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")))
+            return {};
+        const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-")
+                                   .arg(QCoreApplication::applicationPid());
+        QStringList ours;
+        // The item of an earlier test leaves the bus with its connection, a moment later.
+        for (int tries = 0; tries < 50; ++tries) {
+            ours = bus->registeredServiceNames().value().filter(prefix);
+            if (ours.size() == 1)
+                break;
+            QTest::qWait(20);
+        }
+        return ours.size() == 1 ? ours.front() : QString();
+    }
+#endif
     // A stand-in window for each detail window, so that roads can be followed by name.
     void registerDetailStandIns()
     {
@@ -325,7 +349,7 @@ private Q_SLOTS:
         if (!shell->notificationAreaAvailable()) {
             // A hidden window nothing could bring back: OK ends the program, its work saved.
             QCOMPARE(windows->loaded(), QStringList());
-            QVERIFY(!shell->shownIcon(s->trayRecord()));
+            QVERIFY(!shell->findChild<tray::TrayIcon*>());
             return;
         }
         QCOMPARE(windows->loaded(), QStringList{window::Simple});
@@ -496,29 +520,64 @@ private Q_SLOTS:
         QCOMPARE(s->clientHeightTwips(), 3270);
     }
 
-    void trayDispatchesGestures_data()
+    // What each gesture on the icon shows the user, under the notification area of the run: Qt's
+    // own icon (XEmbed, the shell's on Windows) reports Qt's activation reasons, a StatusNotifier
+    // host calls the item over D-Bus. Rows whose kind of area the run lacks are skipped.
+    void trayGestures_data()
     {
-        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("reason");   // Qt's icon
+        QTest::addColumn<QString>("call"); // the host's
         QTest::addColumn<bool>("shows");
         QTest::addColumn<bool>("menu");
-        QTest::newRow("move") << 0x200 << false << false;
-        QTest::newRow("left down") << 0x201 << false << false;
-        QTest::newRow("left up") << 0x202 << false << false;
-        QTest::newRow("left double-click") << 0x203 << true << false;
-        QTest::newRow("right down") << 0x204 << false << true;
-        QTest::newRow("right up") << 0x205 << false << false;
-        QTest::newRow("right double-click") << 0x206 << false << false;
+        QTest::newRow("Qt's icon: single click")
+            << "qt" << int(QSystemTrayIcon::Trigger) << "" << false << false;
+        QTest::newRow("Qt's icon: double-click")
+            << "qt" << int(QSystemTrayIcon::DoubleClick) << "" << true << false;
+        QTest::newRow("Qt's icon: right-button press")
+            << "qt" << int(QSystemTrayIcon::Context) << "" << false << true;
+        QTest::newRow("Qt's icon: middle click")
+            << "qt" << int(QSystemTrayIcon::MiddleClick) << "" << false << false;
+        QTest::newRow("D-Bus host: activation (its click)")
+            << "dbus" << 0 << "Activate" << true << false;
+        QTest::newRow("D-Bus host: asks for the menu")
+            << "dbus" << 0 << "ContextMenu" << false << true;
+        QTest::newRow("D-Bus host: secondary activation (middle click)")
+            << "dbus" << 0 << "SecondaryActivate" << false << false;
     }
-    void trayDispatchesGestures()
+    void trayGestures()
     {
-        QFETCH(int, code);
+        QFETCH(QString, host);
+        QFETCH(int, reason);
+        QFETCH(QString, call);
         QFETCH(bool, shows);
         QFETCH(bool, menu);
         lib.conduits = numberedConduits(2);
         Simple* s = load();
         s->hide();
         lib.clearCalls();
-        s->trayMessage(code);
+        if (host == QLatin1String("qt")) {
+            auto* icon = shell->findChild<QSystemTrayIcon*>();
+            if (!icon)
+                QSKIP("no notification area for Qt's own icon in this run");
+            Q_EMIT icon->activated(QSystemTrayIcon::ActivationReason(reason));
+        } else {
+#ifdef Q_OS_WIN
+            QSKIP("no StatusNotifier hosts on Windows");
+#else
+            const QString service = ownItem();
+            if (service.isEmpty())
+                QSKIP("no StatusNotifier host in this run");
+            QDBusMessage m =
+                QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+                                               QStringLiteral("org.kde.StatusNotifierItem"), call);
+            m << 0 << 0;
+            const QDBusMessage r = QDBusConnection::sessionBus().call(m, QDBus::BlockWithGui, 5000);
+            QCOMPARE(r.type(), QDBusMessage::ReplyMessage);
+#endif
+        }
+        // The item acts after its answer.
+        QTest::qWait(50);
         QCOMPARE(s->isVisible(), shows);
         QCOMPARE(s->trayMenu()->isVisible(), menu);
         // Showing refreshes first.
@@ -539,23 +598,9 @@ private Q_SLOTS:
         QCOMPARE(bytes.mid(24, 14), QByteArray("Zelvanta menu\0", 14));
         QCOMPARE(bytes.mid(38), QByteArray(50, ' '));
 
-        tray::TrayIcon* icon = shell->shownIcon(r);
+        auto* icon = shell->findChild<tray::TrayIcon*>();
         QVERIFY(icon);
         QCOMPARE(icon->toolTip(), QStringLiteral("Zelvanta menu"));
-        // What the tray reports reaches the window the record names, as its codes.
-        s->hide();
-        Q_EMIT icon->activated(QSystemTrayIcon::Trigger, TrayDec::Host::XEmbed);
-        QVERIFY(!s->isVisible());
-        Q_EMIT icon->activated(QSystemTrayIcon::Context, TrayDec::Host::XEmbed);
-        QVERIFY(s->trayMenu()->isVisible());
-        s->trayMenu()->hide();
-        Q_EMIT icon->activated(QSystemTrayIcon::DoubleClick, TrayDec::Host::XEmbed);
-        QVERIFY(s->isVisible());
-        s->hide();
-        lib.clearCalls();
-        Q_EMIT icon->activated(QSystemTrayIcon::Trigger, TrayDec::Host::DBus);
-        QVERIFY(s->isVisible());
-        QVERIFY(!lib.calls.empty()); // refreshed before it showed
 
         QStringList items;
         for (QAction* a : s->trayMenu()->actions())
@@ -568,36 +613,6 @@ private Q_SLOTS:
         QCOMPARE(items, QStringList({"mnuSimple=&Simple", "mnuAdv=&Advanced", "mnuInfo=&Info",
                                      "mnuLog=&Log", "numExit=&Exit", "=", startup}));
         QCOMPARE(s->trayMenu()->title(), QStringLiteral("Zelvanta Menu"));
-    }
-
-    // What each tray gesture means under either kind of notification area.
-    void trayGestureUnderHost_data()
-    {
-        QTest::addColumn<int>("reason");
-        QTest::addColumn<TrayDec::Host>("host");
-        QTest::addColumn<int>("code");
-        using TrayDec::Host;
-        QTest::newRow("XEmbed single click")
-            << int(QSystemTrayIcon::Trigger) << Host::XEmbed << TrayDec::WM_LBUTTONDOWN;
-        QTest::newRow("XEmbed double-click")
-            << int(QSystemTrayIcon::DoubleClick) << Host::XEmbed << TrayDec::WM_LBUTTONDBLCLK;
-        QTest::newRow("XEmbed right press")
-            << int(QSystemTrayIcon::Context) << Host::XEmbed << TrayDec::WM_RBUTTONDOWN;
-        QTest::newRow("XEmbed middle click")
-            << int(QSystemTrayIcon::MiddleClick) << Host::XEmbed << 0;
-        QTest::newRow("D-Bus activation")
-            << int(QSystemTrayIcon::Trigger) << Host::DBus << TrayDec::WM_LBUTTONDBLCLK;
-        QTest::newRow("D-Bus context request")
-            << int(QSystemTrayIcon::Context) << Host::DBus << TrayDec::WM_RBUTTONDOWN;
-        QTest::newRow("D-Bus secondary activation")
-            << int(QSystemTrayIcon::MiddleClick) << Host::DBus << 0;
-    }
-    void trayGestureUnderHost()
-    {
-        QFETCH(int, reason);
-        QFETCH(TrayDec::Host, host);
-        QFETCH(int, code);
-        QCOMPARE(TrayDec::messageFor(reason, host), code);
     }
 
     // With no notification area the menu opens on the quick window itself.
@@ -659,7 +674,7 @@ private Q_SLOTS:
         shell = std::make_unique<TrayDec::Shell>(400);
         Simple* s = load();
         QVERIFY(!s->isVisible());
-        QVERIFY(shell->shownIcon(s->trayRecord()));
+        QVERIFY(shell->findChild<tray::TrayIcon*>());
         QTRY_VERIFY_WITH_TIMEOUT(s->isVisible(), 5000);
     }
 
@@ -747,10 +762,9 @@ private Q_SLOTS:
             return;
         }
 
-        const TrayDec::NOTIFYICONDATA record = s->trayRecord();
-        QVERIFY(shell->shownIcon(record));
+        QVERIFY(shell->findChild<tray::TrayIcon*>());
         s->trayMenu()->findChild<QAction*>(QStringLiteral("numExit"))->trigger();
-        QVERIFY(!shell->shownIcon(record));
+        QVERIFY(!shell->findChild<tray::TrayIcon*>());
         QCOMPARE(windows->loaded(), QStringList());
     }
 
@@ -1038,7 +1052,7 @@ private Q_SLOTS:
         s->showMinimized();
         QVERIFY(s->isMinimized());
         if (how == QLatin1String("double-click"))
-            s->trayMessage(TrayDec::WM_LBUTTONDBLCLK);
+            s->trayGesture(tray::Gesture::OpenWindow);
         else
             s->trayMenu()->findChild<QAction*>(how)->trigger();
         QVERIFY(!s->isMinimized());
