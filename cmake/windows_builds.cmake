@@ -41,6 +41,12 @@ set(zelvanta_common_args
   -DCMAKE_BUILD_TYPE=Release
   -DZELVANTA_BUILD_BENCH=OFF
   -DZELVANTA_HOST_RESOURCES=${CMAKE_BINARY_DIR}/resources)
+# The Linux package's install runs with DESTDIR set (CPack); these steps must not inherit it, or
+# what they lay out lands in the Debian package instead of their own folders.
+set(no_destdir ${CMAKE_COMMAND} -E env --unset=DESTDIR)
+# Their own parallel build: the make that runs this one does not hand its job slots down.
+cmake_host_system_information(RESULT zelvanta_cores QUERY NUMBER_OF_LOGICAL_CORES)
+set(zelvanta_windows_build ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${zelvanta_cores})
 foreach(lang C CXX)
   if(DEFINED ENV{CMAKE_${lang}_COMPILER_LAUNCHER})
     list(APPEND zelvanta_common_args
@@ -69,8 +75,8 @@ if(qt64)
   # older one.
   math(EXPR older_minor "${PROJECT_VERSION_MINOR} - 1")
   set(win64_package
-    ${CMAKE_COMMAND} --build <BINARY_DIR> --target package
-    COMMAND ${CMAKE_CPACK_COMMAND} -G NSIS --config <BINARY_DIR>/CPackConfig.cmake
+    ${no_destdir} ${CMAKE_COMMAND} --build <BINARY_DIR> --target package
+    COMMAND ${no_destdir} ${CMAKE_CPACK_COMMAND} -G NSIS --config <BINARY_DIR>/CPackConfig.cmake
       -B <BINARY_DIR>/older -D CPACK_PACKAGE_VERSION=${PROJECT_VERSION_MAJOR}.${older_minor}.0
       -D CPACK_PACKAGE_FILE_NAME=Zelvanta-older-setup)
 else()
@@ -82,6 +88,7 @@ ExternalProject_Add(windows_app
   BINARY_DIR ${CMAKE_BINARY_DIR}/windows-app
   PREFIX ${CMAKE_BINARY_DIR}/windows-app-steps
   CMAKE_ARGS ${win64_toolchain} ${zelvanta_common_args}
+  BUILD_COMMAND ${zelvanta_windows_build}
   BUILD_ALWAYS ON
   INSTALL_COMMAND "${win64_package}"
   DEPENDS ${win64_deps})
@@ -100,11 +107,12 @@ if(EXISTS ${qt32_archive} AND ZELVANTA_MINGW32_CXX)
       -DQT_CHAINLOAD_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
       -DZELVANTA_MINGW_ARCH=i686 -DZELVANTA_MINGW_STATIC=OFF -DZELVANTA_BUILD_TESTS=OFF
       ${zelvanta_common_args}
+    BUILD_COMMAND ${zelvanta_windows_build}
     BUILD_ALWAYS ON
     # What the installer lays out, in stage/, for the check of its DLLs.
     INSTALL_COMMAND ${CMAKE_COMMAND} -E rm -rf <BINARY_DIR>/stage
-      COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR> --prefix <BINARY_DIR>/stage --strip
-      COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target package
+      COMMAND ${no_destdir} ${CMAKE_COMMAND} --install <BINARY_DIR> --prefix <BINARY_DIR>/stage --strip
+      COMMAND ${no_destdir} ${CMAKE_COMMAND} --build <BINARY_DIR> --target package
     DEPENDS host_resources qt6-windows-i686_unpacked)
 else()
   message(STATUS "No 32-bit Windows build: ${qt32_archive} or i686-w64-mingw32-g++-posix is missing")

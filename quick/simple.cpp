@@ -352,7 +352,7 @@ void Simple::contextMenuEvent(QContextMenuEvent* e)
 bool Simple::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::Hide && !m_keepQueued && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->isWindow() && !m_shell.notificationAreaAvailable()) {
+        static_cast<QWidget*>(watched)->isWindow() && m_shell.standingIn()) {
         // After the event: a window that hides to show another (Advanced, Simple) has done so.
         m_keepQueued = true;
         QTimer::singleShot(0, this, [this] { keepAWindow(); });

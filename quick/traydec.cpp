@@ -139,6 +139,7 @@ void Shell::areasChanged()
         return;
     }
     m_noAreaTimer.stop();
+    m_standingIn = false;
     if (m_fallbackUntouched && m_fallback && m_fallback->isVisible())
         m_fallback->hide();
     untouched(false);
@@ -157,6 +158,7 @@ void Shell::check()
     if (!m_fallback || notificationAreaAvailable())
         return;
     const bool shownNow = !m_fallback->isVisible();
+    m_standingIn = true;
     m_fallback->show();
     untouched(shownNow);
 }

@@ -99,6 +99,9 @@ public:
     // still up and the user has not touched it, the window goes back: a panel that comes late
     // at login gets the program as if it had been in time.
     void awaitNotificationArea(QWidget* fallback);
+    // Whether the fallback window stands in for the icon now: no notification area, and the
+    // wait for one is over.
+    bool standingIn() const { return m_standingIn; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,6 +121,7 @@ private:
     QPointer<QWidget> m_fallback;
     // The fallback window is up because no notification area was, and nobody has used it.
     bool m_fallbackUntouched = false;
+    bool m_standingIn = false;
     QTimer m_noAreaTimer;
     bool m_hadArea = false;
 };

@@ -287,9 +287,22 @@ desk_popup_menus() {
 desk_menu_open() { desk_popup_menus | grep -q .; }
 desk_menu_closed() { ! desk_menu_open; }
 
+# A press within the double-click time of the last one on the icon makes a double-click, which
+# opens nothing (a right double-click is no right-button press); a person's next click on the
+# icon comes later than a script's. Qt's double-click time on X11 is 400 ms.
+DESK_ICON_PRESSED=0
+desk_icon_press_gap() {
+  local now gap
+  now=${EPOCHREALTIME//[.,]/}
+  gap=$((DESK_ICON_PRESSED + 500000 - now))
+  [ "$gap" -gt 0 ] && sleep "$(printf '0.%06d' "$gap")"
+  DESK_ICON_PRESSED=${EPOCHREALTIME//[.,]/}
+}
+
 # Right-button press on the icon: the menu must open on the press, before the release.
 desk_open_menu() {
   desk_pointer_to_icon
+  desk_icon_press_gap
   xdotool mousedown 3
   desk_wait 5 "the tray menu (an override-redirect pop-up) to open on the right-button press" \
     desk_menu_open
@@ -330,6 +343,7 @@ desk_exit_through_menu() {
 # desk_double_click_icon: what opens the quick window.
 desk_double_click_icon() {
   desk_pointer_to_icon
+  desk_icon_press_gap
   xdotool click --repeat 2 --delay 80 1
 }
 
