@@ -279,9 +279,13 @@ desk_shot_area "$screens/notray-menu.png" "$simple" "$(desk_popup_menus | head -
 xdotool key Escape
 desk_wait 5 "the menu to close" desk_menu_closed
 
-desk_step "No notification area: Advanced (Alt+A) hides the quick window; Esc there brings it back"
+desk_step "No notification area: the Advanced button hides the quick window; Esc there brings it back"
 desk_focus "$simple"
-xdotool key alt+a
+# Clicked: its designed "&Advanced" shares Alt+A with "&About". The button's middle, from the
+# designed client width (3105 twips).
+width=$(desk_info "$simple" Width)
+desk_pointer_into "$simple" $(((2040 + 487) * width / 3105)) $(((2040 + 187) * width / 3105))
+xdotool click 1
 desk_wait_window "Zelvanta - Advanced"
 desk_expect "the quick window hidden by its Advanced button" desk_hidden "Zelvanta - Simple"
 desk_focus "$DESK_WIN"
