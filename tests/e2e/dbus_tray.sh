@@ -46,12 +46,7 @@ stop_watcher() {
 
 desk_step "Virtual display, a private session bus and a StatusNotifier watcher"
 desk_start_display
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$DESK_TMP/bus" \
-  >"$DESK_TMP/dbus.log" 2>&1 &
-DESK_PIDS+=($!)
-desk_wait 10 "the session bus to report its address" grep -q . "$DESK_TMP/bus"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$DESK_TMP/bus")
-export DBUS_SESSION_BUS_ADDRESS
+desk_start_session_bus
 : >"$DESK_TMP/items"
 start_watcher
 

@@ -24,12 +24,7 @@ case $host in
 trayer) desk_start_tray ;;
 none) ;;
 watcher=*)
-  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$DESK_TMP/bus" \
-    >"$DESK_TMP/dbus.log" 2>&1 &
-  DESK_PIDS+=($!)
-  desk_wait 10 "the session bus to report its address" grep -q . "$DESK_TMP/bus"
-  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$DESK_TMP/bus")
-  export DBUS_SESSION_BUS_ADDRESS
+  desk_start_session_bus
   : >"$DESK_TMP/ready"
   "${host#watcher=}" watch "$DESK_TMP/ready" "$DESK_TMP/items" >"$DESK_TMP/watcher.log" 2>&1 &
   DESK_PIDS+=($!)

@@ -168,6 +168,16 @@ desk_start_openbox() {
   DESK_PIDS+=($!)
   desk_wait 10 "openbox to manage the screen" desk_wm_ready
 }
+# A private session bus of our own (never the desktop's): DBUS_SESSION_BUS_ADDRESS is exported.
+desk_start_session_bus() {
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$DESK_TMP/bus" \
+    >"$DESK_TMP/dbus.log" 2>&1 &
+  DESK_PIDS+=($!)
+  desk_wait 10 "the session bus to report its address" grep -q . "$DESK_TMP/bus"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$DESK_TMP/bus")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
 desk_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 # The frame a window manager draws around a window: "LEFT RIGHT TOP BOTTOM" in pixels (nothing

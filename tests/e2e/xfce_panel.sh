@@ -210,12 +210,7 @@ menu_runs_exit() {
 
 desk_step "Virtual display, a private session bus and xfconfd with the panel's configuration"
 desk_start_display
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$DESK_TMP/bus" \
-  >"$DESK_TMP/dbus.log" 2>&1 &
-DESK_PIDS+=($!)
-desk_wait 10 "the session bus to report its address" grep -q . "$DESK_TMP/bus"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$DESK_TMP/bus")
-export DBUS_SESSION_BUS_ADDRESS
+desk_start_session_bus
 write_panel_configuration
 "$xfconfd" >"$DESK_TMP/xfconfd.log" 2>&1 &
 DESK_PIDS+=($!)
