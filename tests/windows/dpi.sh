@@ -5,20 +5,13 @@
 # Usage: dpi.sh SOURCE_DIR BUILD_DIR SCREENS_DIR   (BUILD_DIR: the 64-bit cross build)
 set -euo pipefail
 
-[ $# -eq 3 ] || {
-  echo "usage: $0 SOURCE_DIR BUILD_DIR SCREENS_DIR" >&2
-  exit 2
-}
-src=$(cd "$1" && pwd)
-build=$2
-screens=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../e2e/desktop.sh
-. "$src/tests/e2e/desktop.sh"
+. "$here/../e2e/desktop.sh"
 # shellcheck source=wine_desk.sh
 . "$here/wine_desk.sh"
 
-win_begin "the Windows DPI test" "$src" "$build"
+win_script "the Windows DPI test" "$@"
 exe=$build/app/zelvanta.exe
 mkdir -p "$screens"
 rm -f "$screens"/windows-144-*.png

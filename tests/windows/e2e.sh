@@ -6,20 +6,13 @@
 # Usage: e2e.sh SOURCE_DIR BUILD_DIR SCREENS_DIR   (BUILD_DIR: the cross build the build step made)
 set -euo pipefail
 
-[ $# -eq 3 ] || {
-  echo "usage: $0 SOURCE_DIR BUILD_DIR SCREENS_DIR" >&2
-  exit 2
-}
-src=$(cd "$1" && pwd)
-build=$2
-screens=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../e2e/desktop.sh
-. "$src/tests/e2e/desktop.sh"
+. "$here/../e2e/desktop.sh"
 # shellcheck source=wine_desk.sh
 . "$here/wine_desk.sh"
 
-win_begin "the Windows end-to-end test" "$src" "$build"
+win_script "the Windows end-to-end test" "$@"
 exe=$build/app/zelvanta.exe
 desk_note "zelvanta.exe: $(stat -c %s "$exe") bytes"
 

@@ -7,20 +7,13 @@
 # Usage: installer.sh SOURCE_DIR BUILD_DIR SCREENS_DIR   (BUILD_DIR: the 64-bit cross build)
 set -euo pipefail
 
-[ $# -eq 3 ] || {
-  echo "usage: $0 SOURCE_DIR BUILD_DIR SCREENS_DIR" >&2
-  exit 2
-}
-src=$(cd "$1" && pwd)
-build=$2
-screens=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../e2e/desktop.sh
-. "$src/tests/e2e/desktop.sh"
+. "$here/../e2e/desktop.sh"
 # shellcheck source=wine_desk.sh
 . "$here/wine_desk.sh"
 
-win_begin "the Windows installer test" "$src" "$build"
+win_script "the Windows installer test" "$@"
 older=$(ls "$build"/older/Zelvanta-older-setup.exe 2>/dev/null | head -n1)
 newer=$(ls "$build"/Zelvanta-*-setup.exe 2>/dev/null | head -n1)
 [ -n "$older" ] && [ -n "$newer" ] || desk_fail "the build made no installers in $build (nsis)"

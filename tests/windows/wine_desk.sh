@@ -18,6 +18,21 @@ win_env() {
 
 win_wine() { "$WIN_RUN" "$@"; }
 
+# win_script WHAT ARGS...: for the tests run as SCRIPT SOURCE_DIR BUILD_DIR SCREENS_DIR: checks
+# the arguments, sets src, build and screens, then win_begin.
+win_script() {
+  local what=$1
+  shift
+  [ $# -eq 3 ] || {
+    echo "usage: $0 SOURCE_DIR BUILD_DIR SCREENS_DIR" >&2
+    exit 2
+  }
+  src=$(cd "$1" && pwd)
+  build=$2
+  screens=$3
+  win_begin "$what" "$src" "$build"
+}
+
 # win_begin WHAT SOURCE_DIR BUILD_DIR: ends with 77 (skipped) where the Windows tests are switched
 # off, a program is missing or the build made no Windows program (no Qt for Windows; WHAT names
 # the test); otherwise the private environment and Wine's. BUILD_DIR is the cross build that
