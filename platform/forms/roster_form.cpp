@@ -74,11 +74,12 @@ void RosterForm::reloadRows()
     for (int i = 0; i < N; ++i) {
         const QVariantList now = choice(i);
         const QVariantList& shown = m_shown[std::size_t(i)];
+        if (now == shown)
+            continue;
         QVariantList changed;
         for (qsizetype k = 0; k < now.size(); ++k)
             changed << (now[k] != shown.value(k) ? now[k] : QVariant());
-        if (changedByUser(i))
-            kept[m_rows.creatorAt(i)] = changed;
+        kept[m_rows.creatorAt(i)] = changed;
     }
     clearRows();
     loadRows();

@@ -1,5 +1,6 @@
 #include "platform/instance/single_instance.h"
 
+#include "platform/xdg/owned.h"
 #include "platform/xdg/xdg.h"
 
 #include <QCryptographicHash>
@@ -138,21 +139,6 @@ bool address(const QString& folder, int folderFd, const QString& name, sockaddr_
     return true;
 }
 
-// Makes the folders of `folder` that are missing, private to the user as Zelvanta makes
-// folders; 0 or the errno that stopped it.
-int makeFolders(const QByteArray& folder)
-{
-    struct stat st = {};
-    if (::stat(folder.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    const qsizetype slash = folder.lastIndexOf('/');
-    if (slash > 0) {
-        if (const int error = makeFolders(folder.left(slash)))
-            return error;
-    }
-    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
-}
-
 // The lock file beside the configuration `config` (a real path), opened; -1 where it cannot be
 // made or written there (a read-only folder or file system: `problem` stays empty), or with
 // `problem` said where the file there is not one to trust.
@@ -162,7 +148,7 @@ int openLockBeside(const QByteArray& config, QString& lockPath, QString& problem
     const QByteArray folder = slash > 0 ? config.left(slash) : QByteArray("/");
     const QByteArray native = config + ".zelvanta-lock";
     lockPath = QFile::decodeName(native);
-    if (makeFolders(folder) != 0)
+    if (xdg::makeOwnFolders(QFile::decodeName(folder)) != 0)
         return -1;
     // Written too: the running one says in it where it listens.
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
