@@ -126,9 +126,14 @@ void StoreDefaults(LibraryObjects& lib, const std::vector<ConduitRow>& rows)
             continue;
         if (!scope && lib.library)
             scope = lib.library->beginWrites();
+        // Read again inside the scope: what the HotSync side set since the load wins over a
+        // default.
         std::int32_t creatorId = row.creatorId;
+        if (ReadPermanent(*lib.userData, creatorId) != SyncAction::NotSet)
+            continue;
+        const bool pending = ReadNextSync(*lib.userData, creatorId) != SyncAction::NotSet;
         WritePermanent(*lib.userData, creatorId, DefaultAction);
-        if (row.nextSyncAction == SyncAction::NotSet)
+        if (!pending)
             WriteNextSync(*lib.userData, creatorId, DefaultAction);
     }
     if (scope)

@@ -46,7 +46,8 @@ void WriteChoices(LibraryObjects& lib, const RowConduits& rows,
 
 // The start-up's default, written for the rows just loaded: a conduit without a permanent action
 // gets DefaultAction as its permanent action, and as its next-sync action unless one is pending
-// (a pending action is kept). All of them in one scope, or none when a write fails.
+// (a pending action is kept). Both are read again inside the scope, so that an action another
+// program stored since the load is kept. All of them in one scope, or none when a write fails.
 void StoreDefaults(LibraryObjects& lib, const std::vector<ConduitRow>& rows);
 
 } // namespace zelvanta::settings

@@ -2,6 +2,7 @@
 #include "platform/palmcntl/palmcntl.h"
 #include "platform/palmcntl/store/sqlite.h"
 #include "platform/palmcntl/store/store.h"
+#include "settings/choices.h"
 #include "settings/hotsync.h"
 #include "settings/hotsync_error.h"
 #include "settings/roster.h"
@@ -11,12 +12,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -136,6 +139,8 @@ private Q_SLOTS:
     void defaultDesktop();
     void roundTrip();
     void firstWriteCreatesStore();
+    void defaultsYieldToALaterSet_data();
+    void defaultsYieldToALaterSet();
     void refusedWrite_data();
     void refusedWrite();
     void unknownCreator_data();
@@ -237,6 +242,58 @@ void TestPalmCntl::roundTrip()
     QCOMPARE(loaded.rows.size(), 8);
     QCOMPARE(loaded.rows[0], QStringLiteral("date|Date Book      |3|3"));
     QCOMPARE(loaded.rows[3], QStringLiteral("memo|MemoPad        |2|1"));
+}
+
+void TestPalmCntl::defaultsYieldToALaterSet_data()
+{
+    QTest::addColumn<bool>("storeAtLoad");
+    QTest::newRow("store there") << true;
+    QTest::newRow("default desktop") << false;
+}
+
+// The start-up stores its defaults after the load. What the HotSync side set in between, in a
+// process of its own, is kept: a permanent action stays with no default beside it, a pending
+// next-sync action stays under the permanent default.
+void TestPalmCntl::defaultsYieldToALaterSet()
+{
+    QFETCH(bool, storeAtLoad);
+    PalmCntlLibrary library;
+    if (storeAtLoad) {
+        write(library, "psys", 1, -1);
+        QCOMPARE(actionsOf(library, "date"), std::make_pair(-1, -1));
+    }
+
+    // As in the quick window: the load, then the defaults, all in one turn of the event loop.
+    QEventLoop loop;
+    QString failed;
+    QTimer::singleShot(0, &loop, [&] {
+        try {
+            auto lib = LibraryObjects::create(library);
+            std::vector<ConduitRow> loaded;
+            RosterHooks hooks;
+            hooks.presentRow = [&](const ConduitRow& row) { loaded.push_back(row); };
+            LoadRoster(lib, hooks);
+            const QString set = QStringLiteral("\"$1\" set date permanent 3 && "
+                                               "\"$1\" set addr next 1");
+            if (QProcess::execute(QStringLiteral("sh"), {"-c", set, "sh", HOTSYNCCTL}) != 0)
+                failed = QStringLiteral("hotsyncctl failed");
+            else
+                StoreDefaults(lib, loaded);
+        } catch (const HotSyncError& e) {
+            failed = QString::fromStdString(e.what());
+        }
+        loop.quit();
+    });
+    loop.exec();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    PalmCntlLibrary fresh;
+    // The first conduit matters most: its write is the one that used to find the store as the
+    // load had read it.
+    QCOMPARE(actionsOf(fresh, "date"), std::make_pair(3, -1));
+    QCOMPARE(actionsOf(fresh, "addr"), std::make_pair(0, 1));
+    QCOMPARE(actionsOf(fresh, "todo"), std::make_pair(0, 0));
+    QCOMPARE(actionsOf(fresh, "psys"), storeAtLoad ? std::make_pair(1, -1) : std::make_pair(0, 0));
 }
 
 void TestPalmCntl::firstWriteCreatesStore()

@@ -208,6 +208,15 @@ const Snapshot& HotSyncStore::snapshot()
     // Within one turn of the event loop every read sees the snapshot its first read took: a
     // roster load is consistent, and costs no more than one query plus this process's work.
     const std::optional<std::uint64_t> turn = m_turns.current();
+    // A read among gathered writes takes their write transaction first: what it finds is what
+    // they change, with nothing another process commits in between. Only a store there is: a
+    // read makes none, and one this process can only read fails at its write, as before.
+    if (m_gathering && !m_gathering->transaction && !m_gathering->failure &&
+        open() == Found::Open) {
+        writeGathered([](const Snapshot&) {}, [](Tables&) {}, [](Snapshot&) {});
+        m_readTurn = turn;
+        return m_snapshot;
+    }
     if (turn && m_readTurn == turn)
         return m_snapshot;
     switch (open()) {
