@@ -12,7 +12,9 @@ zelvanta=$1
 hotsyncctl=$2
 screens=$3
 mkdir -p "$screens"
-rm -f "$screens"/*.png
+# Only its own: the folder also holds the other end-to-end scripts' screenshots.
+rm -f "$screens"/{tray,menu,simple,simple-12,advanced,advanced-warning,advanced-12}.png \
+  "$screens"/{information,about,log,startup-error}.png
 
 # desk_expect WHAT COMMAND...: a check that must hold now.
 # The stored actions of one conduit: "PERMANENT NEXT".

@@ -17,7 +17,10 @@ exe=$build/app/zelvanta.exe
 desk_note "zelvanta.exe: $(stat -c %s "$exe") bytes"
 
 mkdir -p "$screens"
-rm -f "$screens"/windows-*.png
+# Only its own: the DPI run's windows-144-*.png stay.
+rm -f "$screens"/windows-{tray,menu,menu-autostart,simple,advanced,advanced-warning}.png \
+  "$screens"/windows-{information,about,log,error,after-error,second-start}.png \
+  "$screens"/windows-de-{simple,menu}.png
 
 # The stored actions of one conduit: "PERMANENT NEXT".
 actions_of() { win_fakectl list | awk -F'\t' -v c="$1" '$1 == c { print $2, $3 }'; }
