@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +34,15 @@ QFont designedFont(const QString& family, bool bold)
     QFont f(family);
     f.setPointSizeF(8.25);
     f.setBold(bold);
+#ifdef Q_OS_WIN
+    // GDI smooths a face or not as the face's own table says. Where a stand-in draws instead of
+    // the designed face (Wine without its own Tahoma and MS Sans Serif), Liberation Sans' table
+    // keeps its regular face crisp up to 17 px but smooths its bold face from 11 px, into grey
+    // stems as thin as the regular ones. Drawn crisp, as the designed faces are at this size,
+    // the bold face is bold.
+    if (bold && QFontInfo(f).family().compare(family, Qt::CaseInsensitive) != 0)
+        f.setStyleStrategy(QFont::NoAntialias);
+#endif
     return f;
 }
 } // namespace

@@ -543,6 +543,18 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QStringLiteral("Zelvanta - Advanced"));
     }
 
+    // The bold OK is drawn bold, not only asked for: under Wine a stand-in's bold face came out
+    // as light as its regular one.
+    void okIsDrawnBold()
+    {
+        open(numberedConduits(2));
+        auto* ok = control<QPushButton>(QStringLiteral("BtnOK"));
+        const double bold = captionInk(ok, true);
+        const double regular = captionInk(ok, false);
+        QVERIFY2(regular > 0 && bold > 1.2 * regular,
+                 qPrintable(QStringLiteral("bold %1, regular %2").arg(bold).arg(regular)));
+    }
+
     void showingAgainOnlyBringsForward()
     {
         FrmAdv* w = open(numberedConduits(2));

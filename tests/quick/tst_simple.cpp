@@ -1028,6 +1028,22 @@ private Q_SLOTS:
         QVERIFY(!s->isVisible());
     }
 
+    // The bold OK is drawn bold, not only asked for: under Wine a stand-in's bold face came out
+    // as light as its regular one.
+    void okIsDrawnBold()
+    {
+        lib.conduits = numberedConduits(2);
+        Simple* s = load();
+        s->showFromTray();
+        QVERIFY(QTest::qWaitForWindowExposed(s));
+        forms::Button* ok = child(s, "btnOK");
+        QVERIFY(ok->font().bold());
+        const double bold = captionInk(ok, true);
+        const double regular = captionInk(ok, false);
+        QVERIFY2(regular > 0 && bold > 1.2 * regular,
+                 qPrintable(QStringLiteral("bold %1, regular %2").arg(bold).arg(regular)));
+    }
+
     // Two controls claiming a key only move the focus: none but the designed "&Advanced" and
     // "&About" share one.
     void onlyTheDesignedCaptionsShareAKey()

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMap>
@@ -66,6 +67,33 @@ inline QStringList mnemonicClashes(const QWidget* window)
         }
     }
     return clashes;
+}
+
+// How dark a button's caption draws in the button's font at the given weight: the ink the caption
+// adds to the bare button, as the screen shows it, whatever the font engine reports about the face.
+inline double captionInk(QAbstractButton* button, bool bold)
+{
+    const QFont designed = button->font();
+    const QString caption = button->text();
+    auto ink = [button] {
+        const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+        double sum = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            const uchar* line = shot.constScanLine(y);
+            for (int x = 0; x < shot.width(); ++x)
+                sum += 255 - line[x];
+        }
+        return sum;
+    };
+    QFont f = designed;
+    f.setBold(bold);
+    button->setFont(f);
+    const double withCaption = ink();
+    button->setText(QString());
+    const double bare = ink();
+    button->setText(caption);
+    button->setFont(designed);
+    return withCaption - bare;
 }
 
 class WindowFixture
