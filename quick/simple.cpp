@@ -165,11 +165,7 @@ void Simple::buildMenu()
     connect(numExit, &QAction::triggered, this, [this] { exitProgram(); });
 
     mnuPS->addSeparator();
-#ifdef Q_OS_WIN
-    mnuStartup = item("mnuStartup", tr("Start with &Windows"));
-#else
-    mnuStartup = item("mnuStartup", tr("Start with the &desktop"));
-#endif
+    mnuStartup = item("mnuStartup", autostart::menuCaption());
     mnuStartup->setCheckable(true);
     mnuStartup->setChecked(autostart::isEnabled());
     // Another program (or the user) may have changed the entry since.
