@@ -1,5 +1,5 @@
-// What a window keeps to itself that the suites check: where no control shows it, read the way
-// the user's side cannot, from outside the product.
+// What a window keeps to itself and no control shows, read by the suites from outside the
+// product.
 #pragma once
 
 #include "platform/forms/form.h"
