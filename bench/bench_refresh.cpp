@@ -11,6 +11,7 @@
 #include "quick/simple.h"
 #include "resources/appicon.h"
 #include "settings/roster.h"
+#include "tests/support/form_state.h"
 #include "tests/support/recording_library.h"
 #include "tests/support/window_fixture.h"
 
@@ -67,7 +68,7 @@ void refresh(benchmark::State& state, Source source)
     windows->add(window::Simple, forms::WindowGroup::Main,
                  [&library, &shell](forms::Registry& w) { return new Simple(w, *library, shell); });
     auto* simple = qobject_cast<Simple*>(windows->load(window::Simple));
-    if (!simple || simple->conduitCount() != n) {
+    if (!simple || conduitCount(*simple) != n) {
         state.SkipWithError("the quick window did not load with the expected rows");
     } else {
         long tick = 0;

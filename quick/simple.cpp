@@ -72,10 +72,16 @@ Simple::Simple(forms::Registry& windows, Library& library, TrayDec::Shell& shell
             close();
     });
 
+    // Standing in for the icon, a window that leaves none shown brings this one back, as the
+    // icon would.
+    connect(&m_shell, &TrayDec::Shell::noWindowLeft, this, [this] {
+        if (!m_unloading)
+            guarded([this] { showFromTray(); });
+    });
+
     hide();
     // Without a notification area, hiding would leave the program unreachable.
     m_shell.awaitNotificationArea(this);
-    qApp->installEventFilter(this);
 }
 
 Simple::~Simple()
@@ -165,11 +171,7 @@ void Simple::buildMenu()
     connect(numExit, &QAction::triggered, this, [this] { exitProgram(); });
 
     mnuPS->addSeparator();
-#ifdef Q_OS_WIN
-    mnuStartup = item("mnuStartup", tr("Start with &Windows"));
-#else
-    mnuStartup = item("mnuStartup", tr("Start with the &desktop"));
-#endif
+    mnuStartup = item("mnuStartup", autostart::menuCaption());
     mnuStartup->setCheckable(true);
     mnuStartup->setChecked(autostart::isEnabled());
     // Another program (or the user) may have changed the entry since.
@@ -347,29 +349,6 @@ void Simple::contextMenuEvent(QContextMenuEvent* e)
         return;
     }
     mnuPS->popup(e->globalPos());
-}
-
-bool Simple::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::Hide && !m_keepQueued && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->isWindow() && m_shell.standingIn()) {
-        // After the event: a window that hides to show another (Advanced, Simple) has done so.
-        m_keepQueued = true;
-        QTimer::singleShot(0, this, [this] { keepAWindow(); });
-    }
-    return forms::RosterForm::eventFilter(watched, e);
-}
-
-void Simple::keepAWindow()
-{
-    m_keepQueued = false;
-    if (m_unloading || m_shell.notificationAreaAvailable())
-        return;
-    for (const QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
-            return;
-    }
-    guarded([this] { showFromTray(); });
 }
 
 void Simple::removeTrayIcon()

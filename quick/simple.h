@@ -42,8 +42,6 @@ protected:
     void closeRequested(QCloseEvent* e) override;
     // Without a notification area the tray menu opens on the window itself.
     void contextMenuEvent(QContextMenuEvent* e) override;
-    // Notices every window that hides, for keepAWindow.
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
     void stackRow(int i) override;
     void presentRow(const settings::ConduitRow& row) override;
@@ -66,8 +64,6 @@ private:
     void storeDefaults(const std::vector<settings::ConduitRow>& loaded);
     // Hidden by Esc or the close box: what the user changed is dropped.
     void cancel();
-    // Without a notification area, a window that leaves none shown brings the quick window back.
-    void keepAWindow();
 
     std::unique_ptr<settings::Dispatch> HotSyncApi1;
 
@@ -94,7 +90,6 @@ private:
     TrayDec::NOTIFYICONDATA m_tray;
 
     bool m_unloading = false;
-    bool m_keepQueued = false;
 };
 
 } // namespace zelvanta::quick

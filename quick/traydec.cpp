@@ -62,7 +62,7 @@ Shell::Shell(int notificationAreaWaitMs, QObject* parent)
 
 Shell::~Shell()
 {
-    untouched(false);
+    standIn(false);
     qDeleteAll(m_shown); // before the notification areas they follow
 }
 
@@ -139,10 +139,10 @@ void Shell::areasChanged()
         return;
     }
     m_noAreaTimer.stop();
-    m_standingIn = false;
+    standIn(false);
     if (m_fallbackUntouched && m_fallback && m_fallback->isVisible())
         m_fallback->hide();
-    untouched(false);
+    m_fallbackUntouched = false;
 }
 
 void Shell::checkLater()
@@ -158,17 +158,17 @@ void Shell::check()
     if (!m_fallback || notificationAreaAvailable())
         return;
     const bool shownNow = !m_fallback->isVisible();
-    m_standingIn = true;
+    standIn(true);
     m_fallback->show();
-    untouched(shownNow);
+    m_fallbackUntouched = shownNow;
 }
 
-void Shell::untouched(bool on)
+void Shell::standIn(bool on)
 {
-    if (std::exchange(m_fallbackUntouched, on) == on)
+    if (std::exchange(m_standingIn, on) == on)
         return;
-    // Every event of the program passes here while the fallback is up untouched: a few
-    // seconds at login, nothing after.
+    // Every event of the program passes here while the fallback stands in for the icon, and
+    // none where a notification area holds it.
     if (on)
         qApp->installEventFilter(this);
     else
@@ -177,20 +177,43 @@ void Shell::untouched(bool on)
 
 bool Shell::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!watched->isWidgetType())
+        return false;
+    const auto* widget = static_cast<const QWidget*>(watched);
     switch (event->type()) {
+    case QEvent::Hide:
+        // After the event: a window that hides to show another (Advanced, the quick window)
+        // has done so.
+        if (widget->isWindow() && !m_keepQueued) {
+            m_keepQueued = true;
+            QTimer::singleShot(0, this, &Shell::keepAWindow);
+        }
+        break;
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::TouchBegin:
     case QEvent::ContextMenu:
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == m_fallback)
-            untouched(false);
+        if (widget->window() == m_fallback)
+            m_fallbackUntouched = false;
         break;
     default:
         break;
     }
     return false;
+}
+
+void Shell::keepAWindow()
+{
+    m_keepQueued = false;
+    if (notificationAreaAvailable())
+        return;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            return;
+    }
+    Q_EMIT noWindowLeft();
 }
 
 } // namespace TrayDec

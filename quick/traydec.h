@@ -99,9 +99,11 @@ public:
     // still up and the user has not touched it, the window goes back: a panel that comes late
     // at login gets the program as if it had been in time.
     void awaitNotificationArea(QWidget* fallback);
-    // Whether the fallback window stands in for the icon now: no notification area, and the
-    // wait for one is over.
-    bool standingIn() const { return m_standingIn; }
+
+Q_SIGNALS:
+    // While the fallback stands in for the icon, a window hid and left none shown: nothing but
+    // a new start could bring one back.
+    void noWindowLeft();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,7 +112,10 @@ private:
     void areasChanged();
     void checkLater();
     void check();
-    void untouched(bool on);
+    // The fallback window stands in for the icon: no notification area, and the wait for one
+    // is over.
+    void standIn(bool on);
+    void keepAWindow();
 
     int m_waitMs;
     tray::NotificationAreas m_areas;
@@ -122,6 +127,7 @@ private:
     // The fallback window is up because no notification area was, and nobody has used it.
     bool m_fallbackUntouched = false;
     bool m_standingIn = false;
+    bool m_keepQueued = false;
     QTimer m_noAreaTimer;
     bool m_hadArea = false;
 };

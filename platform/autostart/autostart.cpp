@@ -141,6 +141,11 @@ QByteArray entryText(const QString& program)
     return t;
 }
 
+QString menuCaption()
+{
+    return Autostart::tr("Start with the &desktop");
+}
+
 bool isEnabled()
 {
     // Only a regular file of the user's own, never what a link in its place leads to.

@@ -7,6 +7,10 @@
 namespace zelvanta::autostart
 {
 
+// The caption of the menu item that switches it, in the user's language: what the user starts
+// with on this platform.
+QString menuCaption();
+
 // Whether the session starts the program: our entry exists and is not hidden or switched off. On
 // Linux only a regular file of the user's counts, never what a link in its place leads to.
 bool isEnabled();

@@ -56,6 +56,11 @@ QString runCommand(const QString& program)
     return QLatin1Char('"') + QDir::toNativeSeparators(program) + QLatin1Char('"');
 }
 
+QString menuCaption()
+{
+    return Autostart::tr("Start with &Windows");
+}
+
 bool isEnabled()
 {
     if (RegGetValueW(HKEY_CURRENT_USER, RunKey, ValueName,

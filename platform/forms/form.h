@@ -73,8 +73,6 @@ public:
     // Row controls are made in here, in the window's client coordinates, so that rows too many
     // for the screen can scroll.
     QWidget* rowsPane() const { return m_rowsPane; }
-    // Whether the rows scroll because the window would not fit the screen.
-    bool rowsScroll() const { return m_scroll != nullptr; }
     // Fits the window to its rows; done again whenever the window system reports a new frame.
     void fitRows(const RowsFit& fit);
 

@@ -110,10 +110,6 @@ bool Registry::guarded(QWidget* parent, const std::function<void()>& handler)
 
 void Registry::showError(QWidget* parent, const QString& text)
 {
-    if (m_hook) {
-        m_hook(QStringLiteral("Zelvanta"), text);
-        return;
-    }
     if (m_failure) {
         m_failure->add(text);
         return;

@@ -26,8 +26,6 @@ class Registry;
 enum class WindowGroup { Main, Detail, Library };
 
 using WindowFactory = std::function<QWidget*(Registry& windows)>;
-// Tests answer message boxes here instead of a person: the hook gets the text, and no box opens.
-using MessageHook = std::function<void(const QString& title, const QString& text)>;
 
 class Registry
 {
@@ -48,7 +46,6 @@ public:
     void unload(const QString& name);
     void unloadGroup(WindowGroup group);
     void unloadAll();
-    bool isLoaded(const QString& name) const { return find(name) != nullptr; }
     QWidget* find(const QString& name) const;
     template <class T> T* find(const QString& name) const { return qobject_cast<T*>(find(name)); }
     // Names of the loaded windows, in name order.
@@ -64,7 +61,6 @@ public:
     // Runs `then` once no failure is waiting for its answer: at once, or when the user has
     // answered the box.
     void whenAnswered(std::function<void()> then);
-    void setMessageHook(MessageHook hook) { m_hook = std::move(hook); }
 
     // The frame the window manager last drew around one of the windows: the best guess for one
     // not framed yet. Null until one is reported.
@@ -82,7 +78,6 @@ private:
     std::map<QString, QPointer<QWidget>> m_loaded;
     // Unloaded, deleted by the event loop; the registry deletes what it has not reached.
     QList<QPointer<QWidget>> m_leaving;
-    MessageHook m_hook;
     FailureBox* m_failure = nullptr; // the one box up, if any
     std::array<QMetaObject::Connection, 2> m_failureGone;
     std::vector<std::function<void()>> m_whenAnswered;

@@ -24,8 +24,6 @@ public:
     RosterForm(Registry& windows, const QString& name, const TwipsRect& client,
                settings::Library& library);
 
-    // N: the conduits listed at the last load.
-    int conduitCount() const { return N; }
     // The first row's first control; without rows, the first control after them.
     QWidget* firstFocus() const override;
 
@@ -67,7 +65,7 @@ protected:
     settings::LibraryObjects& lib() { return m_lib; } // UserManager1, UserData1, ...
     const settings::RowConduits& rows() const { return m_rows; }
 
-    int N = 0;
+    int N = 0; // the conduits listed at the last load
 
 private:
     settings::LibraryObjects m_lib;

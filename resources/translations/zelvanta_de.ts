@@ -35,6 +35,14 @@
         <source>the program&apos;s path holds an equals sign</source>
         <translation>der Pfad des Programms enthält ein Gleichheitszeichen</translation>
     </message>
+    <message>
+        <source>Start with the &amp;desktop</source>
+        <translation>Mit dem &amp;Desktop starten</translation>
+    </message>
+    <message>
+        <source>Start with &amp;Windows</source>
+        <translation>Mit &amp;Windows starten</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -524,14 +532,6 @@ Alle Daten auf Ihrem %1 werden überschrieben!!</translation>
     <message>
         <source>&amp;Exit</source>
         <translation>&amp;Beenden</translation>
-    </message>
-    <message>
-        <source>Start with the &amp;desktop</source>
-        <translation>Mit dem &amp;Desktop starten</translation>
-    </message>
-    <message>
-        <source>Start with &amp;Windows</source>
-        <translation>Mit &amp;Windows starten</translation>
     </message>
 </context>
 </TS>

@@ -119,6 +119,12 @@ private Q_SLOTS:
         }
         QCOMPARE(captions.size(), 6);
         QCOMPARE(captions.front().second, QStringLiteral("Ein&fach"));
+        // The autostart module names its own item.
+#ifdef Q_OS_WIN
+        QCOMPARE(captions.back().second, QStringLiteral("Mit &Windows starten"));
+#else
+        QCOMPARE(captions.back().second, QStringLiteral("Mit dem &Desktop starten"));
+#endif
         QVERIFY2(clashes(captions).isEmpty(),
                  qPrintable(clashes(captions).join(QLatin1Char('\n'))));
     }

@@ -68,9 +68,9 @@ private Q_SLOTS:
         QCoreApplication::setApplicationVersion(QStringLiteral(ZELVANTA_VERSION));
         urls.opened.clear();
         startWindows();
-        windows->setMessageHook([](const QString&, const QString& text) {
-            QFAIL(qPrintable(QStringLiteral("unexpected message: ") + text));
-        });
+        whileMessageShows = [this] {
+            QFAIL(qPrintable(QStringLiteral("unexpected message: ") + messages.last()));
+        };
         registerDetailWindows(*windows, lib);
     }
 
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(urls.opened, QList<QUrl>{url});
-        QVERIFY(windows->isLoaded(window::FrmAbout));
+        QVERIFY(windows->find(window::FrmAbout));
     }
 
     // A dark theme: the texts take its colours, the links keep their navy.
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QTest::keyClick(link, Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(urls.opened, QList<QUrl>{url});
-        QVERIFY(windows->isLoaded(window::FrmAbout));
+        QVERIFY(windows->find(window::FrmAbout));
         control(QStringLiteral("cmdOK"))->setFocus();
         QImage plain(link->size(), QImage::Format_ARGB32);
         link->render(&plain);
@@ -199,7 +199,7 @@ private Q_SLOTS:
         // Esc still closes the window from a link.
         link->setFocus();
         QTest::keyClick(link, Qt::Key_Escape);
-        QVERIFY(!windows->isLoaded(window::FrmAbout));
+        QVERIFY(!windows->find(window::FrmAbout));
     }
 
     void linksFinishTheirLines()
@@ -284,7 +284,7 @@ private Q_SLOTS:
             QSpontaneKeyEvent::setSpontaneous(&e);
             QApplication::sendEvent(w, &e);
         }
-        QVERIFY(!windows->isLoaded(window::FrmAbout));
+        QVERIFY(!windows->find(window::FrmAbout));
         QVERIFY(!w->isVisible());
         QVERIFY(urls.opened.isEmpty());
     }
@@ -294,7 +294,7 @@ private Q_SLOTS:
         FrmAbout* w = open();
         QTest::keyClick(w, Qt::Key_A);
         QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(windows->isLoaded(window::FrmAbout));
+        QVERIFY(windows->find(window::FrmAbout));
     }
 
     void showingAgainOnlyBringsForward()

@@ -5,6 +5,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/window_names.h"
+#include "tests/support/form_state.h"
 #include "tests/support/recording_library.h"
 #include "tests/support/window_fixture.h"
 
@@ -147,7 +148,7 @@ private Q_SLOTS:
     void noConduitsKeepTheDesignedRow()
     {
         FrmAdv* w = open({});
-        QCOMPARE(w->conduitCount(), 0);
+        QCOMPARE(conduitCount(*w), 0);
         QCOMPARE(control<QLabel>(QStringLiteral("Label1_0"))->text(), QString());
         QCOMPARE(combo(0)->currentIndex(), -1);
         QVERIFY(!combo(1));
@@ -156,7 +157,7 @@ private Q_SLOTS:
         click(QStringLiteral("BtnOK"));
         QVERIFY(messages.isEmpty());
         QVERIFY(lib.writeTexts().empty());
-        QVERIFY(!windows->isLoaded(window::FrmAdv));
+        QVERIFY(!windows->find(window::FrmAdv));
     }
 
     void bulkButtons_data()
@@ -333,7 +334,7 @@ private Q_SLOTS:
         flushUnloads();
         QCOMPARE(adv(), before);
         QVERIFY(before->isVisible());
-        QCOMPARE(before->conduitCount(), int(rowsAfter.size()));
+        QCOMPARE(conduitCount(*before), int(rowsAfter.size()));
         for (int row = 0; row < rowsAfter.size(); ++row) {
             const QString name = control<QLabel>(QStringLiteral("Label1_%1").arg(row))->text();
             QCOMPARE(name.trimmed(), rowsAfter[row]);
@@ -369,7 +370,7 @@ private Q_SLOTS:
         lib.conduit("todo").next = 2;
         click(QStringLiteral("BtnOK"));
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(adv()->conduitCount(), 2);
+        QCOMPARE(conduitCount(*adv()), 2);
         QCOMPARE(control<QLabel>(QStringLiteral("Label1_0"))->text().trimmed(),
                  QStringLiteral("Date Book"));
         QCOMPARE(combo(0)->currentIndex(), 3); // stored
@@ -404,7 +405,7 @@ private Q_SLOTS:
         QTest::keyClick(target, Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(!lib.writeTexts().empty(), writes);
-        QCOMPARE(windows->isLoaded(window::FrmAdv), stays);
+        QCOMPARE(windows->find(window::FrmAdv) != nullptr, stays);
         QVERIFY(messages.isEmpty());
     }
 
@@ -427,7 +428,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(toQt(lib.writeTexts()),
                  (QStringList{"WriteNextSync(&memo, 2)", "WriteNextSync(&date, 0)"}));
-        QVERIFY(!windows->isLoaded(window::FrmAdv));
+        QVERIFY(!windows->find(window::FrmAdv));
     }
 
     // The full name where the label has room for the start of the fitted one only.
@@ -580,7 +581,7 @@ private Q_SLOTS:
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "ConduitCount()"; };
         click(QStringLiteral("BtnInfo"));
         QCOMPARE(messages.size(), 1);
-        QVERIFY(!windows->isLoaded(window::FrmInfo));
+        QVERIFY(!windows->find(window::FrmInfo));
         QVERIFY(adv()->isVisible());
     }
 
@@ -599,7 +600,7 @@ private Q_SLOTS:
             return QString::fromStdString(c.text()) == failing;
         };
         QVERIFY_THROWS_EXCEPTION(zelvanta::settings::HotSyncError, windows->show(window::FrmAdv));
-        QVERIFY(!windows->isLoaded(window::FrmAdv));
+        QVERIFY(!windows->find(window::FrmAdv));
         flushUnloads();
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(w->objectName() != window::FrmAdv);

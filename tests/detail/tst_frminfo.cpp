@@ -5,6 +5,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/window_names.h"
+#include "tests/support/form_state.h"
 #include "tests/support/recording_library.h"
 #include "tests/support/window_fixture.h"
 
@@ -178,7 +179,7 @@ private Q_SLOTS:
     void noConduitsLeaveTheFirstRowEmpty()
     {
         FrmInfo* w = open({});
-        QCOMPARE(w->conduitCount(), 0);
+        QCOMPARE(conduitCount(*w), 0);
         for (const char* array : {"LblCndtName", "LblPermActn", "LblTempActn"})
             QCOMPARE(text(array, 0), QString());
         QVERIFY(!control(QStringLiteral("LblCndtName_1")));
@@ -280,7 +281,7 @@ private Q_SLOTS:
         lib.conduits = numberedConduits(3);
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "ReadPermanent(&c002)"; };
         QVERIFY_THROWS_EXCEPTION(zelvanta::settings::HotSyncError, windows->show(window::FrmInfo));
-        QVERIFY(!windows->isLoaded(window::FrmInfo));
+        QVERIFY(!windows->find(window::FrmInfo));
         flushUnloads();
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(w->objectName() != window::FrmInfo);

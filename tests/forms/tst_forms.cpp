@@ -4,6 +4,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/window_names.h"
+#include "tests/support/form_state.h"
 #include "tests/support/recording_library.h"
 #include "tests/support/window_fixture.h"
 
@@ -183,18 +184,18 @@ private Q_SLOTS:
         QCOMPARE(loads, 1);
         QVERIFY(first->isVisible());
         first->hide();
-        QVERIFY(windows->isLoaded(QStringLiteral("FrmX")));
+        QVERIFY(windows->find(QStringLiteral("FrmX")));
 
         // The close box of an ordinary form unloads it; the next show loads it afresh.
         first->show();
         first->close();
-        QVERIFY(!windows->isLoaded(QStringLiteral("FrmX")));
+        QVERIFY(!windows->find(QStringLiteral("FrmX")));
         QWidget* second = windows->show(QStringLiteral("FrmX"));
         QCOMPARE(loads, 2);
         QCOMPARE(windows->loaded(), QStringList{QStringLiteral("FrmX")});
         windows->unload(QStringLiteral("FrmX"));
         windows->unload(QStringLiteral("FrmX")); // unloading twice is harmless
-        QVERIFY(!windows->isLoaded(QStringLiteral("FrmX")));
+        QVERIFY(!windows->find(QStringLiteral("FrmX")));
         QVERIFY(!second->isVisible());
         QCOMPARE(windows->show(QStringLiteral("Nothing")), nullptr);
     }
@@ -363,7 +364,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, withParent);
         QFETCH(int, modality);
-        windows->setMessageHook({});
+        letMessagesWait();
         QWidget parent;
         parent.show();
         bool answered = false;
@@ -384,7 +385,7 @@ private Q_SLOTS:
     // failure is a message of its own again.
     void failureStormIsOneMessage()
     {
-        windows->setMessageHook({});
+        letMessagesWait();
         QWidget about;
         about.show();
         constexpr int Storm = 3000;
@@ -439,7 +440,7 @@ private Q_SLOTS:
     // what joins it meanwhile is not lost with the window.
     void messageOutlivesItsWindow()
     {
-        windows->setMessageHook({});
+        letMessagesWait();
         windows->add(QStringLiteral("F"), WindowGroup::Main, [](Registry& w) {
             return new forms::Form(w, QStringLiteral("F"), {0, 0, 3000, 2000});
         });
@@ -596,7 +597,7 @@ private Q_SLOTS:
             return c;
         };
 
-        QCOMPARE(w->rowsScroll(), outer < 0);
+        QCOMPARE(rowsScroll(*w), outer < 0);
         if (outer < 0)
             outer = w->availableOuterHeightTwips();
         if (outer == 0) {
@@ -617,7 +618,7 @@ private Q_SLOTS:
             const int at = u.section(u'=', 1).toInt();
             QCOMPARE(u.contains(QStringLiteral(".top=")) ? r.top : r.left, at);
         }
-        if (!w->rowsScroll())
+        if (!rowsScroll(*w))
             return;
         QWidget* area = control(QStringLiteral("rowsScroll"));
         QVERIFY(area->geometry().height() > 0);

@@ -4,6 +4,7 @@
 #include "platform/forms/window_names.h"
 #include "quick/simple.h"
 #include "quick/traydec.h"
+#include "tests/support/form_state.h"
 #include "tests/support/recording_library.h"
 #include "tests/support/window_fixture.h"
 
@@ -239,7 +240,7 @@ private Q_SLOTS:
         lib.conduits = {{"date", "Datebook Conduit", 0, -1},
                         {"xyz1", "A & <b>Bold</b> name!", 3, -1}};
         Simple* s = load();
-        QCOMPARE(s->conduitCount(), 2);
+        QCOMPARE(conduitCount(*s), 2);
         QCOMPARE(label(s, 0)->text(), QStringLiteral("Date Book      "));
         QCOMPARE(label(s, 1)->text(), QStringLiteral("A & <b>Bold</b>"));
         QCOMPARE(label(s, 1)->textFormat(), Qt::PlainText);
@@ -464,7 +465,7 @@ private Q_SLOTS:
             Q_EMIT s->activated();
         QCOMPARE(messages.size(), byOk ? 1 : 0);
         QStringList rows;
-        for (int i = 0; i < s->conduitCount(); ++i)
+        for (int i = 0; i < conduitCount(*s); ++i)
             rows << label(s, i)->text().trimmed();
         QCOMPARE(rows, (QStringList{"bbbb", "MemoPad", "cccc"}));
         QCOMPARE(check(s, 0)->state(), CheckState::Unchecked); // the user's
@@ -491,7 +492,7 @@ private Q_SLOTS:
         QVERIFY(lib.scopes.back().starts_with("dropped"));
         QCOMPARE(messages.size(), 1);
         QVERIFY(s->isVisible());
-        QVERIFY(windows->isLoaded(window::Simple));
+        QVERIFY(windows->find(window::Simple));
         QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
         QCOMPARE(check(s, 2)->state(), CheckState::Unchecked);
 
@@ -512,7 +513,7 @@ private Q_SLOTS:
         lib.conduits.insert(lib.conduits.begin(), {"cccc", "cccc", -1, -1});
         lib.clearCalls();
         s->showFromTray();
-        QCOMPARE(s->conduitCount(), 3);
+        QCOMPARE(conduitCount(*s), 3);
         QCOMPARE(label(s, 0)->text().trimmed(), QStringLiteral("cccc"));
         QCOMPARE(check(s, 0)->state(), CheckState::Checked);
         QCOMPARE(check(s, 1)->state(), CheckState::Unchecked);
@@ -725,15 +726,15 @@ private Q_SLOTS:
             s->trayMenu()->findChild<QAction*>(name)->trigger();
         };
         trigger("mnuAdv");
-        QVERIFY(windows->isLoaded(window::FrmAdv));
+        QVERIFY(windows->find(window::FrmAdv));
         QVERIFY(s->isVisible()); // the menu leaves the quick window as it was
         trigger("mnuInfo");
-        QVERIFY(windows->isLoaded(window::FrmInfo));
+        QVERIFY(windows->find(window::FrmInfo));
         trigger("mnuLog");
         QCOMPARE(lib.logShown, texts({"log 0"}));
 
         QTest::mouseClick(child(s, "btnAbout"), Qt::LeftButton);
-        QVERIFY(windows->isLoaded(window::FrmAbout));
+        QVERIFY(windows->find(window::FrmAbout));
         windows->unload(window::FrmAdv);
         QTest::mouseClick(child(s, "btnAdv"), Qt::LeftButton);
         QVERIFY(windows->find(window::FrmAdv)->isVisible());
@@ -754,11 +755,11 @@ private Q_SLOTS:
         if (shell->notificationAreaAvailable()) {
             QVERIFY(!box.isAccepted());
             QVERIFY(!s->isVisible());
-            QVERIFY(windows->isLoaded(window::Simple));
+            QVERIFY(windows->find(window::Simple));
         } else {
             // Nothing to come back from: the close box ends the program.
             QVERIFY(box.isAccepted());
-            QVERIFY(!windows->isLoaded(window::Simple));
+            QVERIFY(!windows->find(window::Simple));
             return;
         }
 
@@ -807,7 +808,7 @@ private Q_SLOTS:
     // a loop of its own, and the activation that answering the box brings does not tell it again.
     void failuresWhileShownAreOneMessage()
     {
-        windows->setMessageHook({});
+        letMessagesWait();
         lib.conduits = numberedConduits(2);
         Simple* s = load();
         s->show();
@@ -867,7 +868,7 @@ private Q_SLOTS:
         lib.failWhen = [](const RecordedCall& c) { return c.text() == "WriteNextSync(&c001, 0)"; };
         Simple* s = load();
         QVERIFY(s);
-        QCOMPARE(s->conduitCount(), 3);
+        QCOMPARE(conduitCount(*s), 3);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(check(s, i)->state(), CheckState::Checked);
         // The first that fails is the last tried.
@@ -886,7 +887,7 @@ private Q_SLOTS:
         windows->add(window::Simple, WindowGroup::Main,
                      [this](Registry& w) { return new Simple(w, lib, *shell); });
         QVERIFY_THROWS_EXCEPTION(HotSyncError, windows->load(window::Simple));
-        QVERIFY(!windows->isLoaded(window::Simple));
+        QVERIFY(!windows->find(window::Simple));
     }
 
     // The HotSync side removed or reordered conduits while the window was open: nothing is
@@ -929,7 +930,7 @@ private Q_SLOTS:
         QVERIFY2(m.contains(QStringLiteral("press OK again")), qPrintable(m));
         QVERIFY(s->isVisible());
         QStringList rows;
-        for (int i = 0; i < s->conduitCount(); ++i)
+        for (int i = 0; i < conduitCount(*s); ++i)
             rows << label(s, i)->text().trimmed();
         QCOMPARE(rows, rowsAfter);
         // The user's choice stays with its conduit.
@@ -988,9 +989,10 @@ private Q_SLOTS:
         QCOMPARE(!lib.writeTexts().empty(), writes);
         QCOMPARE(s->isVisible(), shown);
         // Without a notification area OK ends the program.
-        QCOMPARE(windows->isLoaded(window::Simple), !writes || shell->notificationAreaAvailable());
+        QCOMPARE(windows->find(window::Simple) != nullptr,
+                 !writes || shell->notificationAreaAvailable());
         for (const QString& name : {window::FrmAdv, window::FrmInfo, window::FrmAbout})
-            QCOMPARE(windows->isLoaded(name), opened == name);
+            QCOMPARE(windows->find(name) != nullptr, opened == name);
     }
 
     // With the keyboard alone: a shown window starts on its first row, Tab walks the rows and
@@ -1110,7 +1112,7 @@ private Q_SLOTS:
         s->show();
         const int fitted = 150 + (conduits - 1) * 355 + 255 + 1250;
         const bool scrolls = fitted > s->availableOuterHeightTwips();
-        QCOMPARE(s->rowsScroll(), scrolls);
+        QCOMPARE(rowsScroll(*s), scrolls);
         QCOMPARE(s->outerHeightTwips(), scrolls ? s->availableOuterHeightTwips() : fitted);
         // OK keeps its place above the bottom edge, inside the window.
         auto* ok = child(s, "btnOK");

@@ -1,15 +1,17 @@
-// What the window suites share: a registry of their own for each test, failures collected
-// instead of shown, and small helpers.
+// What the window suites share: a registry of their own for each test, failure boxes answered
+// as they come up and their texts collected, and small helpers.
 #pragma once
 
+#include "platform/forms/errors.h"
 #include "platform/forms/registry.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMap>
+#include <QPushButton>
 #include <QStringList>
 
 #include <functional>
@@ -96,23 +98,53 @@ inline double captionInk(QAbstractButton* button, bool bold)
     return withCaption - bare;
 }
 
+// Answers every failure box of the program as soon as it is up, as a person would, once `told`
+// has its text: the handler that failed goes on as it does once the user has answered.
+class FailureAnswerer : public QObject
+{
+public:
+    explicit FailureAnswerer(std::function<void(const QString&)> told) : m_told(std::move(told))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        // The last step of a show: the box is up and its show has nothing left to do.
+        if (e->type() == QEvent::ShowToParent) {
+            if (auto* box = qobject_cast<forms::FailureBox*>(watched)) {
+                m_told(box->text());
+                box->button(QMessageBox::Ok)->click();
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void(const QString&)> m_told;
+};
+
 class WindowFixture
 {
 public:
-    // A fresh registry; a message box is recorded in `messages` instead of opening.
+    // A fresh registry; a failure box is answered as it comes up, its text kept in `messages`.
     void startWindows()
     {
         messages.clear();
         windows = std::make_unique<forms::Registry>();
         whileMessageShows = nullptr;
-        windows->setMessageHook([this](const QString&, const QString& text) {
+        m_answerer = std::make_unique<FailureAnswerer>([this](const QString& text) {
             messages << text;
             if (whileMessageShows)
                 whileMessageShows();
         });
     }
+    // Failure boxes stay up until the test answers them.
+    void letMessagesWait() { m_answerer.reset(); }
     void stopWindows()
     {
+        m_answerer.reset();
         windows.reset();
         flushUnloads();
     }
@@ -133,6 +165,9 @@ public:
     // What the window system does while a box is up: Windows activates the window under it as
     // the box closes, before the handler that failed has returned.
     std::function<void()> whileMessageShows;
+
+private:
+    std::unique_ptr<FailureAnswerer> m_answerer;
 };
 
 } // namespace zelvanta::testing
