@@ -39,8 +39,10 @@ Program::Program(instance::SingleInstance& guard, bool atLogin)
 
     // Listening at once: a later start asking meanwhile is answered, and this one shows anyway.
     m_guard.listen([this] {
-        if (auto* simple = m_windows.find<quick::Simple>(window::Simple))
+        if (auto* simple = m_windows.find<quick::Simple>(window::Simple)) {
+            m_shell.fallbackAskedFor();
             m_windows.guarded(nullptr, [simple] { simple->showFromTray(); });
+        }
     });
     // Asked to end by the system: the same as Exit, so the icon goes and nothing is half done.
     QObject::connect(&m_termination, &session::TerminationRequests::requested, [this] {

@@ -99,6 +99,9 @@ public:
     // still up and the user has not touched it, the window goes back: a panel that comes late
     // at login gets the program as if it had been in time.
     void awaitNotificationArea(QWidget* fallback);
+    // The user asked for the fallback window another way than in it (a start by hand): it counts
+    // as touched, and stays when a notification area comes.
+    void fallbackAskedFor() { m_fallbackUntouched = false; }
 
 Q_SIGNALS:
     // While the fallback stands in for the icon, a window hid and left none shown: nothing but

@@ -155,6 +155,24 @@ read -r service path <"$DESK_TMP/items"
 sleep 1
 desk_expect "the window the user touched to stay" desk_visible "Zelvanta - Simple"
 
+desk_step "Once more, and Zelvanta started again by hand: the window stays when the watcher comes back"
+desk_focus "$DESK_WIN"
+xdotool key Escape
+desk_wait_closed "Zelvanta - Simple"
+stop_watcher
+desk_wait $((wait_ms / 1000 + 5)) "the window \"Zelvanta - Simple\" to be shown" \
+  desk_catch_visible "Zelvanta - Simple"
+second_status=0
+"$zelvanta" >>"$APP_LOG" 2>&1 || second_status=$?
+desk_expect "the second start to end with status 0 (got $second_status)" [ "$second_status" -eq 0 ]
+: >"$DESK_TMP/items"
+start_watcher
+desk_wait 10 "the Zelvanta item to register with the watcher that came back" \
+  grep -q . "$DESK_TMP/items"
+read -r service path <"$DESK_TMP/items"
+sleep 1
+desk_expect "the window a second start asked for to stay" desk_visible "Zelvanta - Simple"
+
 desk_step "\"Exit\" from the exported menu ends the program"
 "$sni_host" click "$service" "$path" "_Exit"
 desk_wait_exit "$APP_PID" 10
