@@ -31,6 +31,10 @@ public:
 
     Value invoke(std::int32_t dispId, CallKind kind, Args& args) override
     {
+        if (!m_lib.keepCalls && !m_lib.calls.empty()) {
+            m_lib.calls.clear();
+            ++m_lib.droppedCalls;
+        }
         m_lib.calls.push_back({m_cls, dispId, kind, args});
         if (m_lib.failWhen && m_lib.failWhen(m_lib.calls.back()))
             throw HotSyncError(Reason::LibraryFailed, {},

@@ -48,6 +48,7 @@ public:
     {
         calls.clear();
         scopes.clear();
+        droppedCalls = 0;
     }
 
     ScriptedConduit& conduit(const std::string& creator);
@@ -57,6 +58,10 @@ public:
     std::string userName = "Test User";
     std::vector<ScriptedConduit> conduits;
     std::vector<RecordedCall> calls;
+    // False: only the last call is kept, and the others counted (benchmarks, where a log of every
+    // call would weigh as much as the windows measured).
+    bool keepCalls = true;
+    std::size_t droppedCalls = 0;
     std::unordered_map<std::int32_t, std::size_t> found; // CreatorId -> where it was last found
     std::vector<std::string> logShown;                   // one entry per ShowLog
     // "begin 4", "commit 12", "dropped 7": what happened to each scope, after how many calls.
