@@ -187,7 +187,7 @@ void Simple::stackRow(int i)
         Label1.stack(i);
         Check1.stack(i);
     }
-    connect(Label1[i], &forms::ClickLabel::clicked, this, [this, i] { labelClicked(i); });
+    Label1[i]->setOnClick([this, i] { labelClicked(i); });
 }
 
 void Simple::presentRow(const ConduitRow& row)

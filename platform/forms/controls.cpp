@@ -93,7 +93,14 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* e)
     m_pressed = false;
     QLabel::mouseReleaseEvent(e);
     if (click)
-        Q_EMIT clicked();
+        reportClick();
+}
+
+void ClickLabel::reportClick()
+{
+    if (m_onClick)
+        m_onClick();
+    Q_EMIT clicked();
 }
 
 QString ClickLabel::shownText() const
@@ -172,7 +179,7 @@ void LinkLabel::keyPressEvent(QKeyEvent* e)
     const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
     if (plain &&
         (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
-        Q_EMIT clicked();
+        reportClick();
         return;
     }
     ClickLabel::keyPressEvent(e);

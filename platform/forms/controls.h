@@ -46,6 +46,9 @@ public:
     explicit ClickLabel(QWidget* parent = nullptr);
     // What the label shows of its text.
     QString shownText() const;
+    // Called on a click before `clicked` is emitted. For rows: a connection would give each row's
+    // label a table of every signal it has.
+    void setOnClick(std::function<void()> onClick) { m_onClick = std::move(onClick); }
 
 Q_SIGNALS:
     void clicked();
@@ -54,9 +57,11 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void reportClick();
 
 private:
     bool m_pressed = false;
+    std::function<void()> m_onClick;
 };
 
 // A clickable label drawn as a link: navy, underlined, hand pointer. Reached by Tab, it shows
