@@ -196,8 +196,7 @@ void Simple::presentRow(const ConduitRow& row)
     forms::TickBox* box = Check1[row.index];
     label->setText(QString::fromStdString(row.displayName));
     label->setAlignment(Qt::AlignCenter);
-    forms::nameRow(label, row.displayName, row.fullName);
-    forms::nameRow(box, row.displayName, row.fullName);
+    forms::nameRow({label, box}, row.displayName, row.fullName);
 
     // A conduit without a standing setting starts out with the default (the load stores it);
     // an action pending for the next HotSync stays, and is what the box shows.
@@ -211,7 +210,7 @@ void Simple::clearRows()
     Label1.truncate();
     Check1.truncate();
     Label1[0]->clear();
-    forms::nameRow(Label1[0], {}, {});
+    forms::nameRow({Label1[0]}, {}, {});
     Check1[0]->setState(CheckState::Unchecked);
 }
 
