@@ -10,6 +10,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/window_names.h"
+#include "platform/session/allocator.h"
 #include "quick/simple.h"
 #include "quick/traydec.h"
 #include "tests/support/recording_library.h"
@@ -268,6 +269,7 @@ BENCHMARK(BM_Ok)->Apply(clickRowCounts);
 
 int main(int argc, char** argv)
 {
+    session::setUpAllocator(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen platform's notes on every window would bury the figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
