@@ -7,6 +7,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/registry.h"
 #include "platform/instance/single_instance.h"
+#include "platform/session/allocator.h"
 #include "platform/session/standard_streams.h"
 #include "platform/session/termination.h"
 #include "resources/appicon.h"
@@ -208,6 +209,7 @@ int cannotStart(const QString& text)
 
 int zelvantaMain(int argc, char** argv)
 {
+    session::setUpAllocator();
     // Before any file is opened: one opened now must not become stderr.
     session::openClosedStandardStreams();
     const Parsed parsed = parseCommandLine(argc, argv);

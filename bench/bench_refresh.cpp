@@ -8,6 +8,7 @@
 #include "platform/forms/registry.h"
 #include "platform/forms/window_names.h"
 #include "platform/palmcntl/palmcntl.h"
+#include "platform/session/allocator.h"
 #include "quick/simple.h"
 #include "resources/appicon.h"
 #include "settings/roster.h"
@@ -118,6 +119,7 @@ void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext& context, c
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    zelvanta::session::setUpAllocator(); // as the program does
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

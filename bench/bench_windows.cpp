@@ -10,6 +10,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/window_names.h"
+#include "platform/session/allocator.h"
 #include "quick/simple.h"
 #include "quick/traydec.h"
 #include "tests/support/recording_library.h"
@@ -94,6 +95,14 @@ void perRow(benchmark::State& state, int n)
         n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// n conduits behind a double that keeps no log of its calls: the heap figures are the windows'.
+testing::RecordingLibrary quietDouble(int n)
+{
+    testing::RecordingLibrary library(testing::numberedConduits(n, 0));
+    library.keepCalls = false;
+    return library;
+}
+
 // The program's windows over `library`.
 struct Program {
     explicit Program(testing::RecordingLibrary& library) : shell(0)
@@ -114,7 +123,7 @@ struct Program {
 void buildWindow(benchmark::State& state, const QString& name)
 {
     const int n = int(state.range(0));
-    testing::RecordingLibrary library(testing::numberedConduits(n, 0));
+    testing::RecordingLibrary library = quietDouble(n);
     double heapPerRow = 0;
     double peakPerRow = 0;
     long paints = 0;
@@ -167,7 +176,7 @@ QAbstractButton* button(QWidget* window, const char* name)
 void BM_ClearAll(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    testing::RecordingLibrary library(testing::numberedConduits(n, 0));
+    testing::RecordingLibrary library = quietDouble(n);
     Program program(library);
     QWidget* simple = program.windows->show(window::Simple);
     settle();
@@ -203,7 +212,7 @@ void BM_ClearAll(benchmark::State& state)
 void BM_Ok(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    testing::RecordingLibrary library(testing::numberedConduits(n, 0));
+    testing::RecordingLibrary library = quietDouble(n);
     double peakPerRow = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -260,6 +269,7 @@ BENCHMARK(BM_Ok)->Apply(clickRowCounts);
 
 int main(int argc, char** argv)
 {
+    session::setUpAllocator(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen platform's notes on every window would bury the figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});

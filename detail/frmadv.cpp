@@ -180,8 +180,7 @@ void FrmAdv::stackRow(int i)
 void FrmAdv::presentRow(const ConduitRow& row)
 {
     Label1[row.index]->setText(QString::fromStdString(row.displayName));
-    forms::nameRow(Label1[row.index], row.displayName, row.fullName);
-    forms::nameRow(Combo1[row.index], row.displayName, row.fullName);
+    forms::nameRow({Label1[row.index], Combo1[row.index]}, row.displayName, row.fullName);
     Check1[row.index]->setAccessibleName(
         tr("%1: Set as Default").arg(QString::fromStdString(row.displayName).trimmed()));
     // What the next HotSync will do, with nothing stored meaning the default.
@@ -194,7 +193,7 @@ void FrmAdv::clearRows()
     Combo1.truncate();
     Check1.truncate();
     Label1[0]->clear();
-    forms::nameRow(Label1[0], {}, {});
+    forms::nameRow({Label1[0]}, {}, {});
     Combo1[0]->setCurrentIndex(-1);
     Check1[0]->setChecked(false);
 }

@@ -121,7 +121,7 @@ void FrmInfo::presentRow(const ConduitRow& row)
 
     // A screen reader reads the row as one conduit with its two actions.
     const QString shown = QString::fromStdString(row.displayName).trimmed();
-    forms::nameRow(name, row.displayName, row.fullName);
+    forms::nameRow({name}, row.displayName, row.fullName);
     name->setAccessibleName(
         QStringLiteral("%1: %2 %3, %4 %5")
             .arg(shown, Label2->text(), perm->text(), Label3->text(), temp->text()));

@@ -189,7 +189,7 @@ void Simple::stackRow(int i)
         Label1.stack(i);
         Check1.stack(i);
     }
-    connect(Label1[i], &forms::ClickLabel::clicked, this, [this, i] { labelClicked(i); });
+    Label1[i]->setOnClick([this, i] { labelClicked(i); });
 }
 
 void Simple::presentRow(const ConduitRow& row)
@@ -198,8 +198,7 @@ void Simple::presentRow(const ConduitRow& row)
     forms::TickBox* box = Check1[row.index];
     label->setText(QString::fromStdString(row.displayName));
     label->setAlignment(Qt::AlignCenter);
-    forms::nameRow(label, row.displayName, row.fullName);
-    forms::nameRow(box, row.displayName, row.fullName);
+    forms::nameRow({label, box}, row.displayName, row.fullName);
 
     // A conduit without a standing setting starts out with the default (the load stores it);
     // an action pending for the next HotSync stays, and is what the box shows.
@@ -213,7 +212,7 @@ void Simple::clearRows()
     Label1.truncate();
     Check1.truncate();
     Label1[0]->clear();
-    forms::nameRow(Label1[0], {}, {});
+    forms::nameRow({Label1[0]}, {}, {});
     Check1[0]->setState(CheckState::Unchecked);
 }
 

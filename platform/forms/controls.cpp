@@ -103,7 +103,14 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* e)
     m_pressed = false;
     QLabel::mouseReleaseEvent(e);
     if (click)
-        Q_EMIT clicked();
+        reportClick();
+}
+
+void ClickLabel::reportClick()
+{
+    if (m_onClick)
+        m_onClick();
+    Q_EMIT clicked();
 }
 
 QString ClickLabel::shownText() const
@@ -182,7 +189,7 @@ void LinkLabel::keyPressEvent(QKeyEvent* e)
     const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
     if (plain &&
         (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
-        Q_EMIT clicked();
+        reportClick();
         return;
     }
     ClickLabel::keyPressEvent(e);
@@ -278,16 +285,21 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
     return label;
 }
 
-void nameRow(QWidget* control, const std::string& shownName, const std::string& fullName)
+void nameRow(std::initializer_list<QWidget*> controls, const std::string& shownName,
+             const std::string& fullName)
 {
+    const QString shown = QString::fromStdString(shownName).trimmed();
     const QString full = QString::fromStdString(fullName);
-    control->setAccessibleName(QString::fromStdString(shownName).trimmed());
-    control->setAccessibleDescription(full);
     // Escaped, so that a name is never read as markup; no name, no tip.
-    control->setToolTip(
+    const QString tip =
         full.isEmpty()
             ? QString()
-            : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(full.toHtmlEscaped()));
+            : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(full.toHtmlEscaped());
+    for (QWidget* control : controls) {
+        control->setAccessibleName(shown);
+        control->setAccessibleDescription(full);
+        control->setToolTip(tip);
+    }
 }
 
 void setTabOrder(const QList<QWidget*>& order)

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
     explicit ClickLabel(QWidget* parent = nullptr);
     // What the label shows of its text.
     QString shownText() const;
+    // Called on a click before `clicked` is emitted. For rows: a connection would give each row's
+    // label a table of every signal it has.
+    void setOnClick(std::function<void()> onClick) { m_onClick = std::move(onClick); }
 
 Q_SIGNALS:
     void clicked();
@@ -54,9 +58,11 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void reportClick();
 
 private:
     bool m_pressed = false;
+    std::function<void()> m_onClick;
 };
 
 // A clickable label drawn as a link: navy, underlined, hand pointer. Reached by Tab, it shows
@@ -105,10 +111,11 @@ T* make(QWidget* parent, const char* name, const TwipsRect& r, Args&&... args)
 // A designed label: plain text, aligned to the top left.
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const TwipsRect& r);
 
-// A row's name control: the shown name (15 characters, trailing spaces dropped) as its
-// accessible name, the conduit's full name as its tool tip and accessible description. Empty
-// names clear them.
-void nameRow(QWidget* control, const std::string& shownName, const std::string& fullName);
+// A row's name controls: the shown name (15 characters, trailing spaces dropped) as their
+// accessible name, the conduit's full name as their tool tip and accessible description. Empty
+// names clear them. The controls of one row share the texts, made once.
+void nameRow(std::initializer_list<QWidget*> controls, const std::string& shownName,
+             const std::string& fullName);
 
 // Sets the keyboard order to the order given (rows are made after the buttons, so the
 // creation order would put them last).

@@ -52,6 +52,11 @@ Form::Form(Registry& windows, const QString& name, const TwipsRect& client, QWid
     });
 }
 
+Form::~Form()
+{
+    static_cast<RowsPane*>(m_rowsPane)->dropStackedRows();
+}
+
 bool Form::ownsWindow(const QWindow* w) const
 {
     const QWindow* self = windowHandle();

@@ -45,6 +45,7 @@ public:
     // `name` is the window's name in `windows` and its objectName.
     Form(Registry& windows, const QString& name, const TwipsRect& client,
          QWidget* parent = nullptr);
+    ~Form() override;
 
     void setVisible(bool visible) override;
 

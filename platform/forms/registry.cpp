@@ -66,6 +66,10 @@ void Registry::unload(const QString& name)
         m_failure->setWindowModality(Qt::NonModal);
         m_failure->show();
     }
+    // The rows first: hidden with the window, every row would also be told that the window is
+    // no longer active.
+    if (auto* form = qobject_cast<Form*>(w))
+        form->rowsPane()->hide();
     w->hide();
     // Later, not now: the window may be unloading itself from one of its own handlers.
     w->deleteLater();

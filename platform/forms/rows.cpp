@@ -65,6 +65,17 @@ void RowsPane::dropEmptyBlocks()
     dropEmpty(m_groups);
 }
 
+void RowsPane::dropStackedRows()
+{
+    for (RowBlock* block : m_blocks) {
+        const QObjectList rows = block->children();
+        // From the back: each one leaves the end of its parent's list.
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            delete *row;
+    }
+    dropEmptyBlocks();
+}
+
 QWidget* rowParent(QWidget* parent, int row)
 {
     auto* pane = dynamic_cast<RowsPane*>(parent);

@@ -37,6 +37,10 @@ public:
     QWidget* blockFor(int row);
     // Drops the blocks that hold no row any more, from the last one back.
     void dropEmptyBlocks();
+    // Destroys every stacked row and its blocks, the rows first. Qt sweeps all that lies below a
+    // widget it destroys, so a tree destroyed from the top would visit each row once per level
+    // above it.
+    void dropStackedRows();
 
 private:
     std::vector<RowBlock*> m_groups;

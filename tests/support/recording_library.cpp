@@ -3,8 +3,6 @@
 #include "settings/hotsync.h"
 #include "settings/roster.h"
 
-#include <cstdio>
-
 using namespace zelvanta;
 using namespace zelvanta::testing;
 using namespace zelvanta::settings;
@@ -31,6 +29,8 @@ public:
 
     Value invoke(std::int32_t dispId, CallKind kind, Args& args) override
     {
+        if (!m_lib.keepCalls)
+            m_lib.calls.clear();
         m_lib.calls.push_back({m_cls, dispId, kind, args});
         if (m_lib.failWhen && m_lib.failWhen(m_lib.calls.back()))
             throw HotSyncError(Reason::LibraryFailed, {},
@@ -190,11 +190,11 @@ std::vector<ScriptedConduit> numberedConduits(int n, std::int32_t permanent, std
     std::vector<ScriptedConduit> out;
     for (int i = 0; i < n; ++i) {
         // "c000" to "c999", then "d" and three base-36 digits: unique up to 47,656.
-        std::string creator = "c000";
+        static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+        std::string creator;
         if (i < 1000) {
-            std::snprintf(creator.data(), creator.size() + 1, "c%03d", i);
+            creator = {'c', Digits[i / 100], Digits[i / 10 % 10], Digits[i % 10]};
         } else {
-            static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
             const int k = (i - 1000) % (36 * 36 * 36);
             creator = {'d', Digits[k / 1296], Digits[k / 36 % 36], Digits[k % 36]};
         }

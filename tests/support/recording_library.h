@@ -57,6 +57,9 @@ public:
     std::string userName = "Test User";
     std::vector<ScriptedConduit> conduits;
     std::vector<RecordedCall> calls;
+    // False: only the last call is kept (benchmarks, where a log of every call would weigh as
+    // much as the windows measured).
+    bool keepCalls = true;
     std::unordered_map<std::int32_t, std::size_t> found; // CreatorId -> where it was last found
     std::vector<std::string> logShown;                   // one entry per ShowLog
     // "begin 4", "commit 12", "dropped 7": what happened to each scope, after how many calls.
