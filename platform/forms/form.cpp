@@ -54,7 +54,12 @@ Form::Form(Registry& windows, const QString& name, const TwipsRect& client, QWid
 
 Form::~Form()
 {
-    static_cast<RowsPane*>(m_rowsPane)->dropStackedRows();
+    m_rowsPane->dropStackedRows();
+}
+
+QWidget* Form::rowsPane() const
+{
+    return m_rowsPane;
 }
 
 bool Form::ownsWindow(const QWindow* w) const

@@ -20,6 +20,7 @@ namespace zelvanta::forms
 {
 
 class Registry;
+class RowsPane;
 
 // How a window that lists rows fits itself to them.
 struct RowsFit {
@@ -73,7 +74,7 @@ public:
 
     // Row controls are made in here, in the window's client coordinates, so that rows too many
     // for the screen can scroll.
-    QWidget* rowsPane() const { return m_rowsPane; }
+    QWidget* rowsPane() const;
     // Fits the window to its rows; done again whenever the window system reports a new frame.
     void fitRows(const RowsFit& fit);
 
@@ -123,7 +124,7 @@ private:
     int m_designedHeightTwips = 0;
     int m_designedWidth = 0;
     QPoint m_designedPlace; // of the client area, in pixels
-    QWidget* m_rowsPane = nullptr;
+    RowsPane* m_rowsPane = nullptr;
     QScrollArea* m_scroll = nullptr;
     QPointer<QAbstractButton> m_cancel;
     QPointer<QPushButton> m_default; // the designed default button

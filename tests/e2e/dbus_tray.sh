@@ -43,6 +43,18 @@ stop_watcher() {
   kill "$watcher"
   desk_wait_exit "$watcher" 10
 }
+# await_item SECONDS WHICH: the Zelvanta item registers with the watcher (WHICH, for the message);
+# its address goes to $service and $path.
+await_item() {
+  desk_wait "$1" "the Zelvanta item to register with $2" grep -q . "$DESK_TMP/items"
+  read -r service path <"$DESK_TMP/items"
+}
+# watcher_back WHICH: a fresh watcher, and the item's registration with it.
+watcher_back() {
+  : >"$DESK_TMP/items"
+  start_watcher
+  await_item 10 "$1"
+}
 
 desk_step "Virtual display, a private session bus and a StatusNotifier watcher"
 desk_start_display
@@ -55,8 +67,7 @@ APP_LOG=$DESK_TMP/zelvanta.log
 "$zelvanta" >>"$APP_LOG" 2>&1 &
 APP_PID=$!
 DESK_PIDS+=("$APP_PID")
-desk_wait 20 "the Zelvanta item to register with the watcher" grep -q . "$DESK_TMP/items"
-read -r service path <"$DESK_TMP/items"
+await_item 20 "the watcher"
 desk_note "item $service $path"
 desk_expect "no \"Zelvanta - Simple\" at start-up (a notification area exists)" \
   desk_hidden "Zelvanta - Simple"
@@ -133,11 +144,7 @@ desk_wait $((wait_ms / 1000 + 5)) "the window \"Zelvanta - Simple\" to be shown"
 desk_note "shown $(($(desk_now_ms) - gone_ms)) ms after the watcher went"
 
 desk_step "The watcher comes back while nobody has touched the window: it goes back into the tray"
-: >"$DESK_TMP/items"
-start_watcher
-desk_wait 10 "the Zelvanta item to register with the watcher that came back" \
-  grep -q . "$DESK_TMP/items"
-read -r service path <"$DESK_TMP/items"
+watcher_back "the watcher that came back"
 desk_wait 5 "the untouched \"Zelvanta - Simple\" to go back into the tray" \
   desk_hidden "Zelvanta - Simple"
 
@@ -147,11 +154,7 @@ desk_wait $((wait_ms / 1000 + 5)) "the window \"Zelvanta - Simple\" to be shown"
   desk_catch_visible "Zelvanta - Simple"
 desk_focus "$DESK_WIN"
 xdotool key Tab
-: >"$DESK_TMP/items"
-start_watcher
-desk_wait 10 "the Zelvanta item to register with the watcher that came back" \
-  grep -q . "$DESK_TMP/items"
-read -r service path <"$DESK_TMP/items"
+watcher_back "the watcher that came back"
 sleep 1
 desk_expect "the window the user touched to stay" desk_visible "Zelvanta - Simple"
 
@@ -165,11 +168,7 @@ desk_wait $((wait_ms / 1000 + 5)) "the window \"Zelvanta - Simple\" to be shown"
 second_status=0
 "$zelvanta" >>"$APP_LOG" 2>&1 || second_status=$?
 desk_expect "the second start to end with status 0 (got $second_status)" [ "$second_status" -eq 0 ]
-: >"$DESK_TMP/items"
-start_watcher
-desk_wait 10 "the Zelvanta item to register with the watcher that came back" \
-  grep -q . "$DESK_TMP/items"
-read -r service path <"$DESK_TMP/items"
+watcher_back "the watcher that came back"
 sleep 1
 desk_expect "the window a second start asked for to stay" desk_visible "Zelvanta - Simple"
 
@@ -187,8 +186,7 @@ DESK_PIDS+=("$APP_PID")
 sleep $((wait_ms / 1000 + 2))
 desk_expect "no \"Zelvanta - Simple\" past the ordinary wait at login" desk_hidden "Zelvanta - Simple"
 start_watcher
-desk_wait 10 "the Zelvanta item to register with the watcher that came late" grep -q . "$DESK_TMP/items"
-read -r service path <"$DESK_TMP/items"
+await_item 10 "the watcher that came late"
 sleep 1
 desk_expect "no \"Zelvanta - Simple\" once the icon registered" desk_hidden "Zelvanta - Simple"
 "$sni_host" click "$service" "$path" "_Exit"
@@ -209,18 +207,14 @@ DESK_PIDS+=("$APP_PID")
 sleep 3
 start_watcher
 came=$(desk_now_ms)
-desk_wait 10 "the Zelvanta item to register with the watcher that came late" grep -q . "$DESK_TMP/items"
+await_item 10 "the watcher that came late"
 desk_note "item registered $(($(desk_now_ms) - came)) ms after the watcher came"
-read -r service path <"$DESK_TMP/items"
 desk_expect "the same exported menu" [ "$(menu_items)" = "$want" ]
 "$sni_host" activate "$service" "$path"
 
 desk_step "Wayland: the watcher restarts, the item registers with the new one"
 stop_watcher
-: >"$DESK_TMP/items"
-start_watcher
-desk_wait 10 "the Zelvanta item to register with the new watcher" grep -q . "$DESK_TMP/items"
-read -r service path <"$DESK_TMP/items"
+watcher_back "the new watcher"
 "$sni_host" click "$service" "$path" "_Exit"
 desk_wait_exit "$APP_PID" 10
 desk_expect "exit status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" -eq 0 ]
