@@ -25,6 +25,11 @@ desk_dump() {
     echo "---- zelvanta output" >&2
     tail -n 40 "$APP_LOG" >&2 || true
   fi
+  # A window manager that did not come up says why here.
+  if [ -s "${DESK_TMP:-}/openbox.log" ]; then
+    echo "---- openbox output" >&2
+    tail -n 20 "$DESK_TMP/openbox.log" >&2 || true
+  fi
 }
 
 # Prints what was expected, the window tree, and ends the script (the EXIT trap cleans up).
